@@ -1,0 +1,487 @@
+// The relay over loopback: admission, forwarding, stored values, lock,
+// barrier, departures, and clients that send what no client should. Every
+// case ends with a host and a guest that still exchange chunks.
+#include "support/LoopbackPeer.h"
+#include "game/net/NetServer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr uint16_t kGameId = 500;
+constexpr uint16_t kSyncId = 499;
+
+// Fields of a chunk that may not have come.
+Bytes payloadOf(const std::optional<TestChunk>& chunk)
+{
+    return chunk ? chunk->payload : Bytes{0xEE, 0xEE, 0xEE};
+}
+int idOf(const std::optional<TestChunk>& chunk)
+{
+    return chunk ? chunk->id : -1;
+}
+
+// The relay handles each connection's chunks in order but connections side
+// by side: once to has the chunk from sent after it, everything from sent
+// before it took effect.
+void sync(LoopbackPeer& from, LoopbackPeer& to)
+{
+    ASSERT_TRUE(from.sendChunk(kSyncId));
+    ASSERT_EQ(idOf(to.readId(kSyncId)), kSyncId);
+}
+
+class RelayTest : public ::testing::Test {
+protected:
+    static RelayConfig loopbackConfig()
+    {
+        RelayConfig config;
+        config.address = "127.0.0.1";
+        config.port = 0;
+        config.maxConnections = 12;
+        config.unjoinedTimeout = 0.5;
+        return config;
+    }
+
+    void SetUp() override { ASSERT_NE(relay->getPort(), 0); }
+
+    // A client that joined with the given message and got the given slot.
+    std::unique_ptr<LoopbackPeer> join(uint16_t joinId, int expectedSlot)
+    {
+        auto peer = std::make_unique<LoopbackPeer>();
+        EXPECT_TRUE(peer->connect(relay->getPort()));
+        peer->sendChunk(joinId);
+        const auto reply = peer->read();
+        EXPECT_TRUE(reply);
+        if (reply) {
+            EXPECT_EQ(reply->id, 3);
+            EXPECT_EQ(reply->payload, Bytes{uint8_t(expectedSlot)});
+        }
+        return peer;
+    }
+    std::unique_ptr<LoopbackPeer> joinHost() { return join(1, 0); }
+
+    void expectRefused(uint16_t joinId)
+    {
+        LoopbackPeer peer;
+        ASSERT_TRUE(peer.connect(relay->getPort()));
+        peer.sendChunk(joinId);
+        const auto reply = peer.read();
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->id, 4);
+        EXPECT_TRUE(peer.closedWithin());
+    }
+
+    // from sends a chunk that to must receive within a second.
+    static void expectDelivered(LoopbackPeer& from, LoopbackPeer& to, uint16_t id = kGameId, const Bytes& payload = {7, 7})
+    {
+        ASSERT_TRUE(from.sendChunk(id, payload));
+        const auto got = to.read(1000ms);
+        ASSERT_TRUE(got) << "chunk " << id << " not delivered";
+        EXPECT_EQ(got->id, id);
+        EXPECT_EQ(got->payload, payload);
+    }
+    static void expectHealthy(LoopbackPeer& host, LoopbackPeer& guest)
+    {
+        expectDelivered(host, guest, kGameId, {1, 2, 3});
+        expectDelivered(guest, host, kGameId + 1, {4});
+    }
+
+    std::unique_ptr<NetServer> relay = std::make_unique<NetServer>(loopbackConfig());
+};
+
+TEST_F(RelayTest, SixSlotsThenRefusals)
+{
+    expectRefused(2); // no host yet
+    auto host = joinHost();
+    expectRefused(1); // slot 0 is taken
+    std::vector<std::unique_ptr<LoopbackPeer>> guests;
+    for (int slot = 1; slot < 6; ++slot)
+        guests.push_back(join(2, slot));
+    expectRefused(2); // the seventh
+    guests[2]->sendChunk(6); // slot 3 leaves; the next guest gets it
+    EXPECT_TRUE(guests[2]->closedWithin());
+    guests[2] = join(2, 3);
+    expectHealthy(*host, *guests[0]);
+}
+
+TEST_F(RelayTest, LockRefusesGuestsUntilTheNextHost)
+{
+    auto host = joinHost();
+    auto guest = join(2, 1);
+    host->sendChunk(10, {1});
+    sync(*host, *guest);
+    expectRefused(2);
+    host->sendChunk(10, {0});
+    sync(*host, *guest);
+    auto second = join(2, 2);
+    host->sendChunk(10, {1});
+    sync(*host, *guest);
+    host.reset();
+    EXPECT_EQ(payloadOf(guest->readId(6)), Bytes{0});
+    // A new host clears the lock, the slots and the stored values.
+    host = joinHost();
+    guest = join(2, 1);
+    expectHealthy(*host, *guest);
+}
+
+TEST_F(RelayTest, ForwardsToEveryOtherSlotAndStoresTheLastPayload)
+{
+    auto host = joinHost();
+    std::vector<std::unique_ptr<LoopbackPeer>> guests;
+    for (int slot = 1; slot < 6; ++slot)
+        guests.push_back(join(2, slot));
+    // Track message 26 with one byte from slot 2.
+    ASSERT_TRUE(guests[1]->sendChunk(26, {9}));
+    for (int i = 0; i < 5; ++i) {
+        LoopbackPeer& receiver = i == 1 ? *host : *guests[size_t(i)];
+        const auto got = receiver.read(1000ms);
+        ASSERT_TRUE(got);
+        EXPECT_EQ(got->id, 26);
+        EXPECT_EQ(got->payload, Bytes{9});
+    }
+    EXPECT_TRUE(guests[1]->silentFor(100ms));
+
+    // An empty payload is forwarded but leaves nothing to resend.
+    ASSERT_TRUE(host->sendChunk(27));
+    EXPECT_EQ(idOf(guests[0]->read()), 27);
+    ASSERT_TRUE(host->sendChunk(28, {1, 2}));
+    ASSERT_TRUE(host->sendChunk(28, {3}));
+    for (int i = 0; i < 3; ++i) // 27, 28, 28 have passed the relay
+        ASSERT_TRUE(guests[4]->read());
+    guests[4]->sendChunk(8);
+    const std::vector<std::pair<uint16_t, Bytes>> expected = {{26, {9}}, {28, {3}}, {9, {}}};
+    for (const auto& [id, payload] : expected) {
+        const auto got = guests[4]->readId(id);
+        ASSERT_TRUE(got) << id;
+        EXPECT_EQ(got->payload, payload);
+    }
+}
+
+TEST_F(RelayTest, SplitAndCoalescedChunksAreForwardedExactly)
+{
+    auto host = joinHost();
+    auto guest = join(2, 1);
+    const Bytes dribbled = chunkBytes(kGameId, {1, 2, 3, 4, 5});
+    for (const uint8_t byte : dribbled) {
+        ASSERT_TRUE(host->send({byte}));
+        std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_EQ(payloadOf(guest->read()), (Bytes{1, 2, 3, 4, 5}));
+
+    Bytes batch;
+    for (int i = 0; i < 50; ++i) {
+        const Bytes one = chunkBytes(uint16_t(100 + i), Bytes(size_t(i), uint8_t(i)));
+        batch.insert(batch.end(), one.begin(), one.end());
+    }
+    ASSERT_TRUE(host->send(batch));
+    for (int i = 0; i < 50; ++i) {
+        const auto got = guest->read();
+        ASSERT_TRUE(got);
+        EXPECT_EQ(got->id, 100 + i);
+        EXPECT_EQ(got->payload, Bytes(size_t(i), uint8_t(i)));
+    }
+}
+
+TEST_F(RelayTest, DeparturesAreAnnouncedForTheHostAndInALockedGame)
+{
+    auto host = joinHost();
+    auto a = join(2, 1);
+    auto b = join(2, 2);
+    auto c = join(2, 3);
+    // An open lobby announces its own guests' departures.
+    c->sendChunk(6);
+    EXPECT_TRUE(c->closedWithin());
+    EXPECT_TRUE(host->silentFor(100ms));
+    // Locked: a guest's end, even a partial chunk and a reset, is announced.
+    host->sendChunk(10, {1});
+    sync(*host, *a);
+    b->send({9, 0, 1});
+    b->reset();
+    EXPECT_EQ(payloadOf(host->readId(6)), Bytes{2});
+    EXPECT_EQ(payloadOf(a->readId(6)), Bytes{2});
+    host->close();
+    EXPECT_EQ(payloadOf(a->readId(6)), Bytes{0});
+
+    host = joinHost();
+    a = join(2, 1);
+    expectHealthy(*host, *a);
+}
+
+TEST_F(RelayTest, BarrierAnswersEveryWaiterOnceAllSlotsAgree)
+{
+    auto host = joinHost();
+    auto a = join(2, 1);
+    auto b = join(2, 2);
+    host->sendChunk(11, dwordBytes(77));
+    a->sendChunk(11, dwordBytes(77));
+    EXPECT_TRUE(host->silentFor(100ms));
+    b->sendChunk(11, dwordBytes(77));
+    for (LoopbackPeer* peer : {host.get(), a.get(), b.get()}) {
+        const auto got = peer->read();
+        ASSERT_TRUE(got);
+        EXPECT_EQ(got->id, 11);
+        EXPECT_EQ(got->payload, dwordBytes(77));
+    }
+    // A waiter that leaves mid-wait no longer holds the others back.
+    host->sendChunk(11, dwordBytes(5));
+    b->sendChunk(11, dwordBytes(5));
+    a->close();
+    EXPECT_EQ(payloadOf(host->readId(11)), dwordBytes(5));
+    EXPECT_EQ(payloadOf(b->readId(11)), dwordBytes(5));
+    expectHealthy(*host, *b);
+}
+
+// Hostile clients: each case runs beside a host and a guest that must keep
+// working.
+class RelayHostileTest : public RelayTest {
+protected:
+    void SetUp() override
+    {
+        RelayTest::SetUp();
+        host = joinHost();
+        guest = join(2, 1);
+    }
+    void TearDown() override { expectHealthy(*host, *guest); }
+
+    std::unique_ptr<LoopbackPeer> host, guest;
+};
+
+TEST_F(RelayHostileTest, ImpossibleLengthsDropTheSender)
+{
+    for (const uint32_t length : {0u, 1u, 2u, 3u, 32000u, 65535u}) {
+        auto bad = join(2, 2);
+        ASSERT_TRUE(bad->send(rawChunk(length, kGameId, {1, 2, 3, 4})));
+        EXPECT_TRUE(bad->closedWithin(1000ms)) << length;
+    }
+    EXPECT_TRUE(guest->silentFor(50ms));
+}
+
+TEST_F(RelayHostileTest, ShortProtocolPayloadsDropTheSender)
+{
+    const std::vector<Bytes> cases = {
+        chunkBytes(7), chunkBytes(10), chunkBytes(11), chunkBytes(11, {1, 2, 3}),
+    };
+    for (const Bytes& bytes : cases) {
+        auto bad = join(2, 2);
+        ASSERT_TRUE(bad->send(bytes));
+        EXPECT_TRUE(bad->closedWithin(1000ms));
+    }
+    // Half a chunk, then an orderly close.
+    auto partial = join(2, 2);
+    partial->send({9, 0, 1});
+    partial->close();
+    EXPECT_TRUE(guest->silentFor(50ms));
+}
+
+TEST_F(RelayHostileTest, LeaveAndRepeatJoinsNeverTouchOtherSlots)
+{
+    // 6 from a connection that never joined.
+    LoopbackPeer stranger;
+    ASSERT_TRUE(stranger.connect(relay->getPort()));
+    stranger.sendChunk(6);
+    EXPECT_TRUE(stranger.closedWithin());
+    // A second join from an admitted guest is refused and ends it.
+    auto twice = join(2, 2);
+    twice->sendChunk(2);
+    EXPECT_EQ(idOf(twice->read()), 4);
+    EXPECT_TRUE(twice->closedWithin());
+    auto next = join(2, 2);
+    next->sendChunk(1);
+    EXPECT_EQ(idOf(next->read()), 4);
+    EXPECT_TRUE(next->closedWithin());
+    EXPECT_TRUE(host->silentFor(50ms));
+    auto third = join(2, 2);
+}
+
+TEST_F(RelayHostileTest, OutsidersAreNeitherForwardedNorStored)
+{
+    LoopbackPeer stranger;
+    ASSERT_TRUE(stranger.connect(relay->getPort()));
+    stranger.sendChunk(kGameId, {6, 6});
+    // Protocol ids from a member, and ids beyond the range, go nowhere.
+    for (const uint16_t id : {0, 3, 4, 5, 9, 2000, 65535})
+        host->sendChunk(id, {0});
+    EXPECT_TRUE(guest->silentFor(100ms));
+    guest->sendChunk(8);
+    EXPECT_EQ(idOf(guest->read()), 9);
+    EXPECT_TRUE(stranger.silentFor(10ms));
+}
+
+TEST_F(RelayHostileTest, DemotedGuestsOfAnEarlierGameAreOutsiders)
+{
+    auto old = join(2, 2);
+    old->sendChunk(10, {1});
+    sync(*old, *guest);
+    host->close();
+    EXPECT_EQ(payloadOf(guest->readId(6)), Bytes{0});
+    EXPECT_EQ(payloadOf(old->readId(6)), Bytes{0});
+    host = joinHost();
+    auto fresh = join(2, 1);
+    // guest and old lost their slots to the new game.
+    old->sendChunk(kGameId, {1});
+    guest->sendChunk(6);
+    EXPECT_TRUE(guest->closedWithin());
+    EXPECT_TRUE(fresh->silentFor(100ms));
+    EXPECT_TRUE(host->silentFor(10ms));
+    auto third = join(2, 2);
+    guest = std::move(fresh);
+    guest->sendChunk(8);
+    EXPECT_EQ(idOf(guest->read()), 9);
+}
+
+TEST_F(RelayHostileTest, LoneBarrierWaitsWithoutHoldingAnything)
+{
+    guest->sendChunk(11, dwordBytes(3));
+    auto leaver = join(2, 2);
+    leaver->sendChunk(11, dwordBytes(3));
+    leaver->reset();
+    EXPECT_TRUE(guest->silentFor(100ms));
+    host->sendChunk(11, dwordBytes(3));
+    EXPECT_EQ(idOf(guest->read()), 11);
+    EXPECT_EQ(idOf(host->read()), 11);
+}
+
+TEST_F(RelayHostileTest, StalledReaderIsDroppedWithoutDelayingOthers)
+{
+    auto stalled = std::make_unique<LoopbackPeer>();
+    ASSERT_TRUE(stalled->connect(relay->getPort(), 4096));
+    stalled->sendChunk(2);
+    const Bytes big(30000, 0x5A);
+    for (int i = 0; i < 400; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_TRUE(host->sendChunk(kGameId, big));
+        const auto got = guest->readId(kGameId, 1000ms);
+        ASSERT_TRUE(got);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 1000ms);
+    }
+    // More than the queue and the kernel buffers hold: the stalled one is gone.
+    EXPECT_TRUE(stalled->closedWithin());
+}
+
+TEST_F(RelayHostileTest, ConnectionsAreCappedAndUnjoinedOnesTimeOut)
+{
+    std::vector<std::unique_ptr<LoopbackPeer>> idle;
+    for (int i = 0; i < 10; ++i) {
+        idle.push_back(std::make_unique<LoopbackPeer>());
+        ASSERT_TRUE(idle.back()->connect(relay->getPort()));
+    }
+    for (int i = 0; i < 200 && relay->connectionCount() < 12; ++i)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_EQ(relay->connectionCount(), 12u);
+    LoopbackPeer overflow;
+    ASSERT_TRUE(overflow.connect(relay->getPort()));
+    EXPECT_TRUE(overflow.closedWithin(500ms));
+    for (auto& peer : idle)
+        EXPECT_TRUE(peer->closedWithin(2000ms));
+}
+
+TEST_F(RelayHostileTest, ConnectCloseCyclesLeaveNoDescriptorOrThread)
+{
+    const int descriptors = openDescriptorCount();
+    const int threads = threadCount();
+    for (int i = 0; i < 200; ++i) {
+        LoopbackPeer peer;
+        ASSERT_TRUE(peer.connect(relay->getPort()));
+        if (i % 2)
+            peer.sendChunk(2);
+        if (i % 3)
+            peer.reset();
+    }
+    // Connections are accepted in order: once a later one is answered, the
+    // relay has taken every earlier one from its backlog.
+    // Until the cap lets it in, a probe is closed unanswered.
+    bool answered = false;
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (!answered && std::chrono::steady_clock::now() < deadline) {
+        LoopbackPeer probe;
+        ASSERT_TRUE(probe.connect(relay->getPort()));
+        probe.sendChunk(2);
+        answered = idOf(probe.read(1000ms)) == 3;
+        probe.sendChunk(6);
+        EXPECT_TRUE(probe.closedWithin());
+        std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_TRUE(answered);
+    for (int i = 0; i < 300 && (relay->connectionCount() > 2 || threadCount() > threads ||
+                                openDescriptorCount() > descriptors);
+         ++i)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(relay->connectionCount(), 2u);
+    EXPECT_EQ(threadCount(), threads);
+    EXPECT_EQ(openDescriptorCount(), descriptors);
+}
+
+TEST(Relay, ShutdownWithClientsConnectedJoinsEverything)
+{
+    // ThreadSanitizer starts a helper thread with the first thread it sees.
+    std::thread([] {}).join();
+    const int threads = threadCount();
+    const int descriptors = openDescriptorCount();
+    LoopbackPeer host, guest;
+    {
+        RelayConfig config;
+        config.address = "127.0.0.1";
+        config.port = 0;
+        NetServer relay(config);
+        ASSERT_TRUE(host.connect(relay.getPort()));
+        ASSERT_TRUE(guest.connect(relay.getPort()));
+        host.sendChunk(1);
+        ASSERT_TRUE(host.read());
+    }
+    EXPECT_TRUE(host.closedWithin());
+    EXPECT_TRUE(guest.closedWithin());
+    EXPECT_EQ(threadCount(), threads);
+    host.close();
+    guest.close();
+    EXPECT_EQ(openDescriptorCount(), descriptors);
+}
+
+TEST(Relay, ASecondRelayOnATakenPortWaitsWithoutSpinning)
+{
+    RelayConfig config;
+    config.address = "127.0.0.1";
+    config.port = 0;
+    NetServer first(config);
+    config.port = first.getPort();
+    const auto start = std::clock();
+    NetServer second(config);
+    EXPECT_EQ(second.getPort(), 0);
+    std::this_thread::sleep_for(300ms);
+    // A spinning retry would burn the whole 300 ms of processor time.
+    EXPECT_LT(double(std::clock() - start) / CLOCKS_PER_SEC, 0.1);
+}
+
+TEST(Relay, ConfigurationComesFromTheEnvironment)
+{
+    struct Case {
+        const char* address;
+        const char* port;
+        std::string expectedAddress;
+        uint16_t expectedPort;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, "", 12726},
+        {"127.0.0.1", "0", "127.0.0.1", 0},
+        {nullptr, "4000", "", 4000},
+        {nullptr, "70000", "", 12726},
+        {nullptr, "12ab", "", 12726},
+    };
+    for (const Case& c : cases) {
+        c.address ? setenv("VORLUND_RELAY_ADDRESS", c.address, 1) : unsetenv("VORLUND_RELAY_ADDRESS");
+        c.port ? setenv("VORLUND_RELAY_PORT", c.port, 1) : unsetenv("VORLUND_RELAY_PORT");
+        const RelayConfig config = RelayConfig::fromEnvironment();
+        EXPECT_EQ(config.address, c.expectedAddress);
+        EXPECT_EQ(config.port, c.expectedPort);
+    }
+    unsetenv("VORLUND_RELAY_ADDRESS");
+    unsetenv("VORLUND_RELAY_PORT");
+}
+
+} // namespace
