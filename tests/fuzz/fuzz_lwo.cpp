@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the LightWave object loader as "f.lwo", with one
 // small image beside it for clips to find, builds every layer it loaded, and
-// dumps the bytes as the lwo2 tool does.
+// dumps the bytes as the lwo2 tool does, which must list the damage it
+// shows.
 #include "engine/core/base/Report.h"
 #include "engine/lightwave/LwMesh.h"
 #include "engine/lightwave/LwoFile.h"
@@ -11,6 +12,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -26,7 +29,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (LwMesh* mesh = file->layer(int64_t(i)))
                 mesh->prepare(nullptr);
     }
-    // The dump tool reads the same bytes.
-    (void)lwo2Dump(std::vector<uint8_t>(data, data + size));
+    // The dump tool reads the same bytes; a file it finds no damage in is
+    // one whose every chunk it could follow to its end.
+    std::vector<std::string> damage;
+    const std::string dump = lwo2Dump(std::vector<uint8_t>(data, data + size), &damage);
+    if (damage.empty() && (size < 12 || dump.find("truncated") != std::string::npos))
+        __builtin_trap();
     return 0;
 }
