@@ -125,7 +125,8 @@ void Race::storeResults()
     scoring::rankByTime(times, m_kartCount, lastManStanding, order, rank, lastManStanding ? m_energyLeft : nullptr);
     // A race given up keeps the order the give-up left: the player last,
     // the others in their places on the track. In last man standing the
-    // times give that order (the player's, none, the shortest).
+    // times give that order: the player, without a time, counts as out
+    // first.
     if (!m_abandoned || lastManStanding)
         for (int32_t i = 0; i < m_kartCount; ++i)
             m_karts[i]->m_rank = rank[i];
