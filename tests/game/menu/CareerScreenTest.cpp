@@ -98,6 +98,38 @@ TEST_F(CareerScreens, CareerListsTheClassRacesWithTheirKindsAndPlaces)
     EXPECT_EQ(w.at("Career/LblTrack03")->getProperty("TextColours"), kWhite);
 }
 
+// Straight after a race the race's own career screen shows the list while
+// the class's level still names the race just run; back in the menu the
+// level has moved on. Both mark the race that comes next.
+TEST_F(CareerScreens, CareerMarksTheNextRaceWhicheverWayItIsReached)
+{
+    CareerScreen career(rig.app.get());
+    struct Case {
+        const char* way;
+        int32_t level;
+        int32_t runs; // races with a place, from the first
+        int32_t marked;
+    };
+    const Case cases[] = {
+        {"new season", 0, 0, 0},
+        {"after the race, from the race", 2, 3, 3},
+        {"after the race, from the menu", 3, 3, 3},
+        {"the season's last race run", 7, 8, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.way);
+        store().resetClass(0);
+        store().setLevel(0, c.level);
+        for (int32_t race = 0; race < c.runs; ++race)
+            store().setRank(0, 0, race, race % 7);
+        career.refresh();
+        for (int32_t i = 0; i < 8; ++i)
+            EXPECT_EQ(career.windows().at(row("Career/LblTrack", i))->getProperty("TextColours"),
+                      i == c.marked ? kGold : kWhite)
+                << i;
+    }
+}
+
 TEST_F(CareerScreens, RankingOrdersByPointsThenTimeAndShowsTheGains)
 {
     RankingScreen ranking(rig.app.get());
