@@ -7,6 +7,7 @@
 #include "engine/core/math/Random.h"
 #include "engine/core/render/Renderer.h"
 #include "game/app/RaceSetup.h"
+#include "game/menu/ProfileStore.h"
 #include "game/net/NetControl.h"
 #include "game/net/NetServer.h"
 #include "support/DeviceReadBack.h"
@@ -160,6 +161,48 @@ TEST_F(MenuScreenshots, EveryScreenIsDrawnWithItsTitle)
             net.disconnect();
         m_rig->closeMenu();
     }
+}
+
+// The shop's part tiles show the part's level as gold pips and the next
+// level's price as white lettering; the two never lie on each other.
+TEST_F(MenuScreenshots, ThePartTilesKeepTheirPriceClearOfTheLevelPips)
+{
+    ProfileStore& store = *m_rig->app->m_profileStore;
+    store.setEngine(0, 0, 1);
+    store.setSpoiler(0, 0, 1);
+    store.setTires(0, 0, 1);
+    store.setSideskirts(0, 0, 1);
+    store.setKudos(0, 5000);
+    m_rig->app->m_settings.language = 1;
+    m_rig->openMenu();
+    m_rig->settle(0.3);
+    for (const char* click : {"MainMenu/BtnLoadProfile", "Singleplayer/BtnCareer", "Ranking/BtnContinue", "Career/BtnShop"}) {
+        m_rig->click(click);
+        m_rig->settle(0.3);
+    }
+    ASSERT_EQ(m_rig->shown(), "Shop");
+    m_rig->frame();
+    const std::vector<D3DCOLOR> picture = pixels(RECT{0, 0, m_width, m_height});
+    save("ShopTiles", picture);
+    auto gold = [](D3DCOLOR c) {
+        const int r = int((c >> 16) & 0xFF), g = int((c >> 8) & 0xFF), b = int(c & 0xFF);
+        return r > 200 && g > 170 && b < 120;
+    };
+    for (const char* tile : {"Shop/BtnEngine", "Shop/BtnSpoiler", "Shop/BtnTires", "Shop/BtnSideskirts"}) {
+        SCOPED_TRACE(tile);
+        const RECT r = rectOf(m_rig->window(tile));
+        // The lettering stands in the tile's lowest 28 per cent.
+        const LONG strip = r.bottom - (r.bottom - r.top) * 28 / 100;
+        size_t pips = 0, underPrice = 0;
+        for (LONG y = r.top; y < r.bottom; ++y)
+            for (LONG x = r.left; x < r.right; ++x)
+                if (gold(picture[size_t(y) * size_t(m_width) + size_t(x)]))
+                    ++(y >= strip ? underPrice : pips);
+        EXPECT_GT(pips, 20u) << "no level shown";
+        EXPECT_EQ(underPrice, 0u);
+        EXPECT_EQ(m_rig->window(tile)->getText().substr(0, 1), "$");
+    }
+    m_rig->closeMenu();
 }
 
 } // namespace
