@@ -73,7 +73,7 @@ TEST(RaceResultsGl, TheShopsQuestionHidesTheTurningKartBehindIt)
     DialogRig rig(true, width, height);
     REQUIRE_GL(rig.started(), "the dialog rig's GL device or application did not start");
     rig.addProfile();
-    rig.setUp(3, 3);
+    rig.setUp(1, 3);
     TestRace& race = rig.startRace();
     ASSERT_TRUE(race.loaded());
     rig.go();
