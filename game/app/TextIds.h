@@ -19,8 +19,8 @@ constexpr int32_t kGameTextIds[] = {
     6000, 6010, 6020, 6030, 6040, 6050, 6060, 6070, 6080, 6090, 6100, 6110,
     // ranks 1 to 7 and "not run"
     7000, 7010, 7020, 7030, 7040, 7050, 7060, 7070,
-    // points (one, and more) and tries
-    8500, 8501, 8510,
+    // points and tries (more, and one)
+    8500, 8501, 8510, 8511,
     // the upgrade descriptions: engine, spoiler, side skirts, tyres, five levels each
     9000, 9001, 9002, 9003, 9004, 9005, 9006, 9007, 9008, 9009, 9010, 9011, 9012, 9013, 9014, 9015, 9016, 9017,
     9018, 9019,
