@@ -1,4 +1,5 @@
 #pragma once
+#include "engine/core/math/Matrix4.h"
 #include "engine/core/math/Vector3.h"
 #include "game/race/AnimationEnvelope.h"
 #include "game/race/KartEnergy.h"
@@ -90,6 +91,10 @@ public:
     // The ground under the kart, from its ground ray.
     void placeShadow(const Vector3& ground, const Vector3& normal);
     void setPhysicsEnabled(bool on);
+    // Draws the wheel carriers and wheels where the kart's frame holds them
+    // (KartWheels.cpp); the race calls it after the frame's steps, before
+    // the scene's matrices are brought up to date.
+    void holdWheels(double time);
     // A cue played at the kart.
     void playCue(uint32_t cue);
 
@@ -257,6 +262,19 @@ protected:
     Scene* m_scene;
 
 private:
+    // Where the chassis holds a wheel's carrier and wheel at rest, in the
+    // chassis' own space: their matrices, the line the suspension slides
+    // along, the steering pivot (front) and the axle, also in the wheel's
+    // own space.
+    struct WheelSeat {
+        Matrix4 carrier, wheel;
+        Vector3 slide, pivot, axle, ownAxle;
+        bool steers = false;
+    };
+    WheelSeat m_wheelSeat[Corners];
+    bool m_wheelsSeated = false;
+    void seatWheels();
+
     void findParts(Stream* files, const KartInfo& info);
     void applyLook(Stream* files, const int32_t* look);
     void loadCharacter(Stream* files, const KartInfo& info);
