@@ -76,8 +76,9 @@ public:
     virtual void setTransform(const Vector3& position, const Vector3& rotation);
     virtual void getVelocity(Vector3& out);
 
-    // Draws what the scene does not: the painted body with this kart's
-    // colour and logo, the spoiler and the shadow.
+    // Draws what the scene does not: the painted body and every other part
+    // in the paint with this kart's colour and logo, the spoiler and the
+    // shadow.
     void render(float time, float frameTime, Camera* camera);
     void getChassisPosition(Vector3& out);
     void getBodyForward(Vector3& out);
@@ -184,6 +185,10 @@ public:
     MeshObject* m_shadow = nullptr;
     SceneObject* m_smoke[kSmoke] = {};
     uint8_t m_layerVisible[kLayers] = {};
+    // The parts besides the body that the look shows in the paint: hidden
+    // in the scene and drawn by the kart while its layers are shown.
+    std::vector<MeshObject*> m_paintedParts;
+    bool m_paintedPartsShown = true;
     SceneObject* m_layer[kLayers] = {};
     float m_baseForwardSpeed = 0.0f;
     float m_forwardSpeed = 0.0f;
@@ -275,6 +280,7 @@ private:
     bool m_wheelsSeated = false;
     void seatWheels();
 
+    static bool carriesSurface(MeshObject* part, const Surface* surface);
     void findParts(Stream* files, const KartInfo& info);
     void applyLook(Stream* files, const int32_t* look);
     void loadCharacter(Stream* files, const KartInfo& info);
