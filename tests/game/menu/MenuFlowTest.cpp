@@ -27,6 +27,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
+#include <string>
 
 namespace {
 
@@ -269,10 +271,25 @@ TEST_F(MenuFlow, ATwoPlayerRaceStartsWithTwoViews)
     EXPECT_EQ(rig->app->m_previewCount, 2);
     EXPECT_EQ(rig->app->m_previews[1].colour, rig->app->m_previewScenes->findTexture(
                                                   "D:\\Zoprax9\\textures_cars\\kart_gelb_0001.bmp", 0));
+    std::string shown[2];
+    for (int p = 0; p < 2; ++p) {
+        ASSERT_NE(rig->app->m_previews[p].colour, nullptr);
+        shown[p] = rig->app->m_previews[p].colour->m_name;
+    }
     Race& race = startRace("TwoPlayers/BtnStart");
     ASSERT_TRUE(race.loaded()) << "the race refused its set-up";
     EXPECT_EQ(race.m_viewCount, 2);
     ASSERT_EQ(race.m_kartCount, 7);
+    // The players race in the paints their previews showed, each computer
+    // in one of its own.
+    std::set<std::string> paints;
+    for (int32_t i = 0; i < race.m_kartCount; ++i) {
+        ASSERT_NE(race.m_karts[i]->m_colourTexture, nullptr) << i;
+        paints.insert(race.m_karts[i]->m_colourTexture->m_name);
+    }
+    EXPECT_EQ(paints.size(), 7u);
+    for (int p = 0; p < 2; ++p)
+        EXPECT_EQ(race.m_karts[p]->m_colourTexture->m_name, shown[p]) << p;
     EXPECT_EQ(race.m_karts[0]->m_controller->getType(), KartController::Human);
     EXPECT_EQ(race.m_karts[1]->m_controller->getType(), KartController::Human);
     EXPECT_EQ(race.m_karts[2]->m_controller->getType(), KartController::Computer);
