@@ -3,6 +3,7 @@
 #include "platform/files/PlayerFiles.h"
 #include "platform/memory/LittleEndian.h"
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -65,6 +66,8 @@ public:
         return true;
     }
 
+    bool atEnd() const { return m_at == m_bytes.size(); }
+
 private:
     const std::string& m_bytes;
     size_t m_at = 0;
@@ -77,6 +80,11 @@ HighscoreEntry::HighscoreEntry(std::string kart, std::string name, int32_t score
 {
 }
 
+bool HighscoreEntry::isRaceTime(float time)
+{
+    return std::isfinite(time) && time > 0.0f;
+}
+
 const HighscoreEntry& HighscoreTable::entry(int32_t index) const
 {
     return index >= 0 && index < kEntries ? m_entries[index] : kEmptyEntry;
@@ -84,6 +92,8 @@ const HighscoreEntry& HighscoreTable::entry(int32_t index) const
 
 int32_t HighscoreTable::insert(const HighscoreEntry& entry)
 {
+    if (!HighscoreEntry::isRaceTime(entry.time))
+        return -1;
     for (int32_t index = 0; index < kEntries; ++index) {
         const HighscoreEntry& old = m_entries[index];
         if (old.isEmpty() || old.time > entry.time || (old.time == entry.time && old.score < entry.score)) {
@@ -182,8 +192,12 @@ bool Highscores::parse(const std::string& bytes)
             if (!reader.readText(entry.kart) || !reader.readText(entry.name) || !reader.readFloat(entry.time) ||
                 !reader.readInt(entry.score) || !reader.readInt(entry.retries))
                 return false;
+            if (!entry.isEmpty() && !HighscoreEntry::isRaceTime(entry.time))
+                return false;
             read[index].m_entries[e] = std::move(entry);
         }
+    if (!reader.atEnd())
+        return false;
     for (int index = 0; index < kTables; ++index)
         m_tables[index] = read[index];
     return true;
@@ -192,22 +206,22 @@ bool Highscores::parse(const std::string& bytes)
 bool Highscores::load()
 {
     std::string bytes;
-    return readWholeFile(path(), bytes, kMaxFileBytes) && parse(bytes);
+    return readFile(path(), bytes, kMaxFileBytes) == FileRead::Read && parse(bytes);
 }
 
 bool Highscores::save() const
 {
-    const std::string bytes = serialize();
-    return replaceFile(path(), bytes.data(), bytes.size());
+    return m_file.save(kFileName, path(), serialize());
 }
 
 bool Highscores::loadOrReset()
 {
-    if (load())
+    std::string bytes;
+    std::string why;
+    const FileRead read = readFile(path(), bytes, kMaxFileBytes, &why);
+    if (read == FileRead::Read && parse(bytes))
         return true;
-    m_damagedCopy.clear();
-    if (fileExists(path()))
-        keepBackup(path(), &m_damagedCopy);
+    m_file.refused(kFileName, path(), read, why);
     clear();
     save();
     return false;
