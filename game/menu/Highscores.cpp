@@ -3,7 +3,6 @@
 #include "platform/files/PlayerFiles.h"
 #include "platform/memory/LittleEndian.h"
 
-#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -80,11 +79,6 @@ HighscoreEntry::HighscoreEntry(std::string kart, std::string name, int32_t score
 {
 }
 
-bool HighscoreEntry::isRaceTime(float time)
-{
-    return std::isfinite(time) && time > 0.0f;
-}
-
 const HighscoreEntry& HighscoreTable::entry(int32_t index) const
 {
     return index >= 0 && index < kEntries ? m_entries[index] : kEmptyEntry;
@@ -92,7 +86,7 @@ const HighscoreEntry& HighscoreTable::entry(int32_t index) const
 
 int32_t HighscoreTable::insert(const HighscoreEntry& entry)
 {
-    if (!HighscoreEntry::isRaceTime(entry.time))
+    if (!HighscoreEntry::isTime(entry.time))
         return -1;
     for (int32_t index = 0; index < kEntries; ++index) {
         const HighscoreEntry& old = m_entries[index];
@@ -188,11 +182,13 @@ bool Highscores::parse(const std::string& bytes)
     FieldReader reader(bytes);
     for (int index : kFileOrder)
         for (int32_t e = 0; e < HighscoreTable::kEntries; ++e) {
+            const bool career = index == 0;
             HighscoreEntry entry;
             if (!reader.readText(entry.kart) || !reader.readText(entry.name) || !reader.readFloat(entry.time) ||
                 !reader.readInt(entry.score) || !reader.readInt(entry.retries))
                 return false;
-            if (!entry.isEmpty() && !HighscoreEntry::isRaceTime(entry.time))
+            if (!entry.isEmpty() &&
+                !(career ? HighscoreEntry::isTime(entry.time) : HighscoreEntry::isRaceTime(entry.time)))
                 return false;
             read[index].m_entries[e] = std::move(entry);
         }

@@ -5,6 +5,7 @@
 // by class and arena.
 #include "game/app/PlayerFileState.h"
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -18,8 +19,11 @@ struct HighscoreEntry {
     HighscoreEntry() = default;
     HighscoreEntry(std::string kart, std::string name, int32_t score, float time, int32_t retries);
     bool isEmpty() const { return time == -1.0f; }
-    // A time a finished race or career can have: finite and above zero.
-    static bool isRaceTime(float time);
+    // A time a table can hold: finite and not negative. A finished race
+    // always took time; a career's total is 0 when none of its races was
+    // timed.
+    static bool isTime(float time) { return std::isfinite(time) && time >= 0.0f; }
+    static bool isRaceTime(float time) { return isTime(time) && time > 0.0f; }
 };
 
 // Ten entries, best first: ascending time, then descending score.
@@ -30,8 +34,8 @@ public:
     // Entries outside 0-9 read as an empty entry.
     const HighscoreEntry& entry(int32_t index) const;
     // The index at which the entry now stands, or -1 when it is not good
-    // enough for the table or its time is no race time (a table holds only
-    // what the file may hold).
+    // enough for the table or its time is no time at all (NaN, infinite or
+    // negative: a table holds only what the file may hold).
     int32_t insert(const HighscoreEntry& entry);
     // Moves index..8 down a place, dropping entry 9, and puts the entry at index.
     void insertAt(int32_t index, const HighscoreEntry& entry);
@@ -80,9 +84,9 @@ public:
 
     // The file's bytes and their reading. The reading refuses what no game
     // writes: a file that ends early, a length that runs past its end, bytes
-    // after the last table, and a time that is neither the empty marker
-    // -1.0 nor a race time (a file of zeros would fill every table with
-    // results of 0 seconds that no real result could ever beat).
+    // after the last table, a time that is neither the empty marker -1.0 nor
+    // a time, and a race that took no time (a file of zeros would fill every
+    // table with results of 0 seconds that no real result could ever beat).
     std::string serialize() const;
     bool parse(const std::string& bytes);
     const std::string& path() const;

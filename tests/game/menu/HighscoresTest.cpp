@@ -33,8 +33,9 @@ TEST(HighscoresTest, InsertKeepsTheBestTenFirst)
         {"equal time, higher score", tableOfTimes(10, 3), 12.0f, 5, 2, 18.0f},
         {"equal time, equal score", tableOfTimes(10, 3), 12.0f, 3, 3, 18.0f},
         {"empty table", HighscoreTable(), 30.0f, 0, 0, -1.0f},
-        // Times no race gives would make a file the game refuses.
-        {"zero time", tableOfTimes(10, 0), 0.0f, 0, -1, 19.0f},
+        // Times that are no time would make a file the game refuses; a
+        // career none of whose races was timed totals 0.
+        {"zero time", tableOfTimes(10, 0), 0.0f, 0, 0, 18.0f},
         {"negative time", tableOfTimes(10, 0), -1.0f, 0, -1, 19.0f},
         {"NaN time", tableOfTimes(10, 0), std::nanf(""), 0, -1, 19.0f},
         {"infinite time", HighscoreTable(), INFINITY, 0, -1, -1.0f},
@@ -136,7 +137,12 @@ TEST(HighscoresTest, DamagedFilesFailTheLoadAndAreKept)
          false},
         {"an infinite time",
          fixtures::highscoreEntry("kart", "name", INFINITY, 0, 0) + fixtures::emptyHighscores(909), false},
-        {"a time of zero", fixtures::highscoreEntry("kart", "name", 0.0f, 0, 0) + fixtures::emptyHighscores(909),
+        {"a career of no timed race", fixtures::highscoreEntry("kart", "name", 0.0f, 0, 0) +
+                                          fixtures::emptyHighscores(909),
+         true},
+        {"a race of no time",
+         fixtures::emptyHighscores(10) + fixtures::highscoreEntry("kart", "name", 0.0f, 0, 0) +
+             fixtures::emptyHighscores(899),
          false},
         {"a negative time other than empty",
          fixtures::highscoreEntry("kart", "name", -2.0f, 0, 0) + fixtures::emptyHighscores(909), false},
