@@ -68,8 +68,9 @@ public:
     // The one application of the process, null before it exists.
     static Application* instance();
 
-    // Start-up after the archives are mounted (ApplicationInit.cpp). False
-    // only when the audio banks cannot be made.
+    // Start-up after the archives are mounted (ApplicationInit.cpp). False,
+    // after a message naming the file, when the GUI, the texts, the
+    // configuration or the audio banks cannot be used.
     bool init(Stream* archive);
 
     // One frame; true (the crash guard turns a fault into false).

@@ -30,4 +30,6 @@ constexpr int32_t kGameTextIds[] = {
     20010, 20050,
     // questions and the profile screen
     30000, 30005, 30010, 30020, 30030, 30040, 30050, 30070, 30080, 30090,
+    // notices of the player's files and of missing data
+    30100, 30110, 30130, 30140, 30150, 30160, 30170,
 };

@@ -13,9 +13,6 @@
 
 namespace {
 
-// Five full careers print to a few hundred kilobytes.
-constexpr size_t kMaxFileBytes = 4u << 20;
-
 const std::string kNoText;
 const std::vector<std::string> kNoTracks;
 
@@ -632,28 +629,39 @@ bool ProfileStore::save() const
 {
     std::string text = print();
     scrambleProfileText(reinterpret_cast<uint8_t*>(text.data()), text.size(), kProfileKey);
-    return replaceFile(path(), text.data(), text.size());
+    return m_file.save(kFileName, path(), text);
+}
+
+FileRead ProfileStore::read(bool& accepted, std::string& why)
+{
+    resetAll();
+    accepted = false;
+    std::string bytes;
+    const FileRead result = readFile(path(), bytes, kMaxFileBytes, &why);
+    if (result != FileRead::Read)
+        return result;
+    scrambleProfileText(reinterpret_cast<uint8_t*>(bytes.data()), bytes.size(), kProfileKey);
+    // The text ends at the first zero byte.
+    bytes.resize(std::strlen(bytes.c_str()));
+    accepted = parse(bytes);
+    return result;
 }
 
 bool ProfileStore::load()
 {
-    resetAll();
-    std::string bytes;
-    if (!readWholeFile(path(), bytes, kMaxFileBytes))
-        return false;
-    scrambleProfileText(reinterpret_cast<uint8_t*>(bytes.data()), bytes.size(), kProfileKey);
-    // The text ends at the first zero byte.
-    bytes.resize(std::strlen(bytes.c_str()));
-    return parse(bytes);
+    bool accepted = false;
+    std::string why;
+    return read(accepted, why) == FileRead::Read && accepted;
 }
 
 bool ProfileStore::loadOrReset()
 {
-    if (load())
+    bool accepted = false;
+    std::string why;
+    const FileRead result = read(accepted, why);
+    if (result == FileRead::Read && accepted)
         return true;
-    m_damagedCopy.clear();
-    if (fileExists(path()))
-        keepBackup(path(), &m_damagedCopy);
+    m_file.refused(kFileName, path(), result, why);
     resetAll();
     save();
     setCurrentSlot(0);
