@@ -7,7 +7,7 @@
 // that name with the drive as a folder (D:\Zoprax9\x.bmp -> OUTDIR/D/Zoprax9/x.bmp):
 //   particle ENTRY look=LOOK colour=RRGGBB shade=RRGGBB light=RRGGBB seed=N
 //           [bits=RRGGBB] [opacity=F] [lumps=N]
-//       a 128 x 128 24-bit BMP of one particle and beside it ENTRY with
+//       a 64 x 64 24-bit BMP of one particle and beside it ENTRY with
 //       "_alpha" before ".bmp": its coverage, black where the particle is
 //       solid and white where it is clear, as the game's alpha pictures go.
 //       LOOK is dust (a grainy puff), smoke (a soft, lumpy puff), snow (a
@@ -16,7 +16,7 @@
 //       cloud filling the picture, which carries no alpha picture: only
 //       the colour picture is written).
 //   mask ENTRY shape=SHAPE seed=N [opacity=F]
-//       a 128 x 128 24-bit grey BMP, black where solid and white where clear:
+//       a 64 x 64 24-bit grey BMP, black where solid and white where clear:
 //       SHAPE puff is a round, lumpy puff; shadow a rounded oblong whose
 //       edge fades out.
 // Every picture is drawn four times larger and averaged down, its particle
@@ -41,7 +41,7 @@
 
 namespace {
 
-constexpr int kSize = 128;
+constexpr int kSize = 64;
 constexpr int kFine = 4; // drawn at kSize x kFine, then averaged
 constexpr int kDrawn = kSize * kFine;
 constexpr float kPi = 3.14159265358979f;

@@ -57,13 +57,12 @@ ModelFile snowball()
     // 0.4 m round as the race shows it, packed by hand: a few lumps stand
     // out of the ball, so its roll shows.
     const float r = 0.4f / kSnowballScale;
-    m.use(snow).ellipsoid({r, r, r}, 16, 10);
-    const Vec lumps[] = {{0.7f, 0.5f, 0.3f}, {-0.6f, 0.2f, 0.7f}, {0.1f, -0.8f, 0.5f}, {-0.3f, 0.7f, -0.6f},
-                         {0.6f, -0.3f, -0.7f}};
+    m.use(snow).ellipsoid({r, r, r}, 12, 8);
+    const Vec lumps[] = {{0.7f, 0.5f, 0.3f}, {-0.6f, 0.2f, 0.7f}, {0.1f, -0.8f, 0.5f}, {-0.3f, 0.7f, -0.6f}};
     for (size_t i = 0; i < std::size(lumps); ++i) {
         const Vec d = lumps[i];
         const float len = std::sqrt(dot(d, d));
-        m.use(i % 2 ? ice : snow).ellipsoid({0.3f * r, 0.3f * r, 0.3f * r}, 8, 5, Place::at(d * (0.85f * r / len)));
+        m.use(i % 2 ? ice : snow).ellipsoid({0.3f * r, 0.3f * r, 0.3f * r}, 6, 4, Place::at(d * (0.85f * r / len)));
     }
     return file;
 }
@@ -145,18 +144,18 @@ ModelFile banana(const KartFrame& frame)
     auto onArc = [&](float a, float lift) {
         return Vec{std::sin(a) * bend, ground + thick + kOverGround + lift, 0.35f - std::cos(a) * bend};
     };
-    const int pieces = 9;
+    const int pieces = 6;
     for (int i = 0; i < pieces; ++i) {
         const float t = (float(i) + 0.5f) / float(pieces) - 0.5f; // -0.5 .. 0.5 along it
         const float a = t * 1.4f;
         const float taper = 1.0f - 1.6f * t * t;
         m.use(i % 2 ? ripe : peel)
-            .ellipsoid({0.07f, thick * taper + 0.012f, 0.06f * taper + 0.015f}, 10, 6,
+            .ellipsoid({0.085f, thick * taper + 0.012f, 0.06f * taper + 0.015f}, 8, 4,
                        Place::turn(1, -a) * Place::at(onArc(a, 0.0f)) * flip);
     }
     // The stalk and the dark tip at its ends.
     for (float a : {-0.78f, 0.78f})
-        m.use(tip).ellipsoid({0.04f, 0.025f, 0.025f}, 8, 5, Place::turn(1, -a) * Place::at(onArc(a, 0.01f)) * flip);
+        m.use(tip).ellipsoid({0.04f, 0.025f, 0.025f}, 6, 3, Place::turn(1, -a) * Place::at(onArc(a, 0.01f)) * flip);
     return file;
 }
 
@@ -174,10 +173,10 @@ ModelFile pumpkin()
     const float s = 1.0f / kPumpkinScale;
     const float r = 0.5f * s;
     const Vec middle{0.0f, -0.5f * s, 0.0f};
-    m.use(groove).ellipsoid({0.9f * r, 0.8f * r, 0.9f * r}, 16, 10, Place::at(middle));
+    m.use(groove).ellipsoid({0.9f * r, 0.8f * r, 0.9f * r}, 10, 6, Place::at(middle));
     for (int k = 0; k < 8; ++k) {
         const float a = 2.0f * kPi * float(k) / 8.0f;
-        m.use(skin).ellipsoid({0.42f * r, 0.86f * r, 0.5f * r}, 12, 8,
+        m.use(skin).ellipsoid({0.42f * r, 0.86f * r, 0.5f * r}, 8, 5,
                               Place::turn(1, a) * Place::at(middle + Vec{std::sin(a) * 0.52f * r, 0.0f,
                                                                           std::cos(a) * 0.52f * r}));
     }
@@ -212,7 +211,7 @@ ModelFile hole(const KartFrame& frame)
     for (int k = 0; k < 7; ++k) {
         const float a = 2.0f * kPi * float(k) / 7.0f + 0.4f;
         const float d = 0.85f + 0.1f * std::sin(float(k) * 2.3f);
-        m.use(earth).ellipsoid({0.06f, 0.04f, 0.05f}, 6, 4,
+        m.use(earth).ellipsoid({0.06f, 0.04f, 0.05f}, 5, 3,
                                Place::at(std::sin(a) * d, ground + 0.02f, std::cos(a) * d));
     }
     return file;
