@@ -147,7 +147,7 @@ struct ObjectShot {
 
 } // namespace
 
-TEST_F(ShippedLook, EveryPowerUpObjectShowsFromTheChaseCamera)
+TEST_F(ShippedLook, TheExhaustSmokesAndEveryPowerUpObjectShows)
 {
     const std::string level = "harbour";
     const bool started = start(level);
@@ -173,6 +173,23 @@ TEST_F(ShippedLook, EveryPowerUpObjectShowsFromTheChaseCamera)
         {ExtraBanana, Kart::PowerupBananas, "bananas", 0.3},
         {ExtraHole, Kart::PowerupHole, "hole", 0.3},
     };
+
+    // The exhaust's smoke behind the kart the camera follows.
+    const Difference smoke = shoot(
+        "exhaust-smoke.png",
+        [&] {
+            for (SceneObject* puff : own.m_smoke)
+                if (puff)
+                    puff->m_hidden = 1;
+        },
+        [&] {
+            for (SceneObject* puff : own.m_smoke)
+                if (puff)
+                    puff->m_hidden = 0;
+        });
+    EXPECT_GT(smoke.changed, kWidth * kHeight / 4000) << "the smoke hardly shows";
+    EXPECT_GT(smoke.spread, 4.0) << "the smoke shows as flat quads";
+
     for (const ObjectShot& shot : shots) {
         SCOPED_TRACE(shot.name);
         own.setTransform(home, turned);
@@ -245,8 +262,8 @@ TEST_P(ShippedDust, TheWheelsThrowTheGroundsDust)
             const Vector3 along = vec::unit(path.pointAtDistance(s + 1.0f) - at);
             const Vector3 aside = vec::unit(Vector3{along.z, 0.0f, -along.x}) * across;
             own.setTransform(at + aside + Vector3{0.0f, 0.5f, 0.0f}, {0.0f, std::atan2(along.x, along.z), 0.0f});
-            for (int32_t f = 0; f < 40 && liveDust() < 20; ++f)
-                rig->frame(1.0 / 30.0);
+            for (int32_t f = 0; f < 14 && liveDust() < 20; ++f)
+                rig->frame(0.1);
             if (liveDust() >= 20) {
                 dusty = true;
                 break;
@@ -269,26 +286,3 @@ INSTANTIATE_TEST_SUITE_P(Grounds, ShippedDust,
                          ::testing::Values(Ground{"grass", "harbour", {6, 7}}, Ground{"sand", "canyon", {2, 3}},
                                            Ground{"snow", "glacier", {4, 5}}),
                          [](const ::testing::TestParamInfo<Ground>& info) { return std::string(info.param.name); });
-
-TEST_F(ShippedLook, TheExhaustSmokesBehindTheKart)
-{
-    const bool started = start("harbour");
-    REQUIRE_GL(rig && rig->started(), "the GL device or the application did not start");
-    ASSERT_TRUE(started);
-    Kart& own = *race->m_karts[0];
-    rig->frame(0.5);
-    const Difference d = shoot(
-        "exhaust-smoke.png",
-        [&] {
-            for (SceneObject* puff : own.m_smoke)
-                if (puff)
-                    puff->m_hidden = 1;
-        },
-        [&] {
-            for (SceneObject* puff : own.m_smoke)
-                if (puff)
-                    puff->m_hidden = 0;
-        });
-    EXPECT_GT(d.changed, kWidth * kHeight / 4000) << "the smoke hardly shows";
-    EXPECT_GT(d.spread, 4.0) << "the smoke shows as flat quads";
-}

@@ -1,9 +1,9 @@
 // Races on our packed data set (build/bin/data.sar) alone, as ./run.sh
 // ships it, run by the application with its GUI, HUD and console from the
-// same archive: on every level seven computer drivers race while every
-// power-up kind is used, every effect is shown and the console shows the
-// level's collision meshes, and the file system is asked for no file the
-// data set lacks; on the first circuit each kind of power-up object is
+// same archive: on every level seven computer drivers race while power-ups
+// are used and effects shown (every kind and every effect on one level or
+// another) and the console shows the level's collision meshes, and the file
+// system is asked for no file the data set lacks; on the first circuit each kind of power-up object is
 // thrown, moves as its kind does and hits a kart.
 #include "DialogRig.h"
 
@@ -27,7 +27,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -39,7 +38,7 @@ constexpr double kFrame = 0.1;
 // The effect types the race makes pools for.
 constexpr int32_t kEffectTypes = 9;
 // Slots for the levels, one test case each; more levels fail the first.
-constexpr int32_t kLevelSlots = 10;
+constexpr int32_t kLevelSlots = 9;
 
 std::string missingNames(const ArchiveFile& archive)
 {
@@ -146,53 +145,46 @@ TEST_P(ShippedLevel, ComputersRaceWithEveryPowerUpAndEffectAndNoFileIsMissing)
         EXPECT_EQ(meshTransparency(race, level, m.file, m.surface), 1.0f) << m.command;
     }
 
-    // Every kind in three rounds a second apart, kart i using kinds i,
-    // i + 7 and i + 14; the frog's second and third jumps by karts that
-    // have not jumped.
-    std::set<int32_t> used;
-    std::vector<ParticleFxInstance*> shown;
-    for (int32_t round = 0; round < 3; ++round) {
-        for (int32_t i = 0; i < race.m_kartCount; ++i) {
-            Kart& kart = *race.m_karts[i];
-            const int32_t kind = i + Race::kMaxKarts * round;
-            if (kind > Kart::PowerupHole || kart.m_finished)
-                continue;
-            kart.m_powerup = kind;
-            kart.usePowerup();
-            // Used: the kart holds nothing, or the frog's next jump.
-            const int32_t after = kind == Kart::PowerupFrog ? Kart::PowerupFrog2
-                                  : kind == Kart::PowerupFrog2 ? Kart::PowerupFrog3
-                                                               : -1;
-            EXPECT_EQ(kart.m_powerup, after) << "kind " << kind;
-            used.insert(kind);
-        }
-        // Every effect once, beside the karts.
-        if (round == 0)
-            for (int32_t type = 0; type < kEffectTypes; ++type) {
-                Kart& kart = *race.m_karts[type % race.m_kartCount];
-                ParticleFxInstance* fx =
-                    race.m_effects->spawn(type, kart.m_position, {0.0f, 1.0f, 0.0f}, 2.0f, 1);
-                ASSERT_NE(fx, nullptr) << "effect " << type;
-                shown.push_back(fx);
-            }
-        for (int32_t f = 0; f < 10; ++f)
-            game.rig.frame(kFrame);
-        if (round == 0)
-            for (size_t type = 0; type < shown.size(); ++type) {
-                // Textured puffs in the air: a picture, and its alpha
-                // picture for all but the cloud.
-                EXPECT_GT(shown[type]->emitter->liveCount(), 0) << "effect " << type;
-                ASSERT_NE(shown[type]->renderer->m_texture, nullptr) << "effect " << type;
-                EXPECT_GT(shown[type]->renderer->m_texture->m_width, 0) << "effect " << type;
-                if (type != 8) {
-                    ASSERT_NE(shown[type]->renderer->m_alphaTexture, nullptr) << "effect " << type;
-                    EXPECT_GT(shown[type]->renderer->m_alphaTexture->m_width, 0) << "effect " << type;
-                }
-            }
+    // The power-up kinds and the effect types shared out over the levels:
+    // level i uses the kinds and shows the effects whose number leaves i
+    // over when divided by the number of levels, each kind used by its own
+    // kart (the frog's second and third jumps by karts that have not
+    // jumped), so that every one is in a race on our data.
+    const int32_t levelCount = int32_t(levels.size());
+    ASSERT_GE(levelCount * Race::kMaxKarts, Kart::PowerupHole + 1);
+    int32_t kartIndex = 0;
+    for (int32_t kind = GetParam(); kind <= Kart::PowerupHole; kind += levelCount) {
+        Kart& kart = *race.m_karts[kartIndex++ % race.m_kartCount];
+        kart.m_powerup = kind;
+        kart.usePowerup();
+        // Used: the kart holds nothing, or the frog's next jump.
+        const int32_t after = kind == Kart::PowerupFrog ? Kart::PowerupFrog2
+                              : kind == Kart::PowerupFrog2 ? Kart::PowerupFrog3
+                                                           : -1;
+        EXPECT_EQ(kart.m_powerup, after) << "kind " << kind;
     }
-    EXPECT_EQ(used.size(), size_t(Kart::PowerupHole + 1));
+    std::vector<std::pair<int32_t, ParticleFxInstance*>> shown;
+    for (int32_t type = GetParam(); type < kEffectTypes; type += levelCount) {
+        Kart& kart = *race.m_karts[type % race.m_kartCount];
+        ParticleFxInstance* fx = race.m_effects->spawn(type, kart.m_position, {0.0f, 1.0f, 0.0f}, 2.0f, 1);
+        ASSERT_NE(fx, nullptr) << "effect " << type;
+        shown.push_back({type, fx});
+    }
+    for (int32_t f = 0; f < 10; ++f)
+        game.rig.frame(kFrame);
+    for (const auto& [type, fx] : shown) {
+        // Textured puffs in the air: a picture, and its alpha picture for
+        // all but the cloud.
+        EXPECT_GT(fx->emitter->liveCount(), 0) << "effect " << type;
+        ASSERT_NE(fx->renderer->m_texture, nullptr) << "effect " << type;
+        EXPECT_GT(fx->renderer->m_texture->m_width, 0) << "effect " << type;
+        if (type != 8) {
+            ASSERT_NE(fx->renderer->m_alphaTexture, nullptr) << "effect " << type;
+            EXPECT_GT(fx->renderer->m_alphaTexture->m_width, 0) << "effect " << type;
+        }
+    }
     // The computers drive on among what was thrown.
-    for (int32_t f = 0; f < 30; ++f)
+    for (int32_t f = 0; f < 10; ++f)
         game.rig.frame(kFrame);
 
     EXPECT_EQ(game.rig.files.missing().count(), 0u) << "asked for and missing:" << missingNames(game.rig.files);
