@@ -304,8 +304,49 @@ void ProfileStore::setSpoiler(int32_t player, int32_t, int32_t value, int32_t sl
 void ProfileStore::setTires(int32_t player, int32_t, int32_t value, int32_t slot) { setLook(LookTires, player, value, slot); }
 void ProfileStore::setSideskirts(int32_t player, int32_t, int32_t value, int32_t slot) { setLook(LookSideskirts, player, value, slot); }
 void ProfileStore::setEngine(int32_t player, int32_t, int32_t value, int32_t slot) { setLook(LookEngine, player, value, slot); }
-void ProfileStore::setColor(int32_t player, int32_t, int32_t value, int32_t slot) { setLook(LookColor, player, value, slot); }
-void ProfileStore::setLogo(int32_t player, int32_t, int32_t value, int32_t slot) { setLook(LookLogo, player, value, slot); }
+
+namespace {
+
+// Paints are 0-6, logos 1-7 (0 is none); other values own nothing.
+constexpr uint32_t kColorBits = 0x7Fu;
+constexpr uint32_t kLogoBits = 0xFEu;
+
+uint32_t lookBit(int32_t value, uint32_t valid)
+{
+    return value >= 0 && value < 32 ? (1u << value) & valid : 0u;
+}
+
+} // namespace
+
+void ProfileStore::setColor(int32_t player, int32_t, int32_t value, int32_t slot)
+{
+    if (Player* p = playerAt(player, slot))
+        for (const ClassRecord& record : p->classes)
+            p->ownedColors |= lookBit(record.look[LookColor], kColorBits) | lookBit(value, kColorBits);
+    setLook(LookColor, player, value, slot);
+}
+
+void ProfileStore::setLogo(int32_t player, int32_t, int32_t value, int32_t slot)
+{
+    if (Player* p = playerAt(player, slot))
+        for (const ClassRecord& record : p->classes)
+            p->ownedLogos |= lookBit(record.look[LookLogo], kLogoBits) | lookBit(value, kLogoBits);
+    setLook(LookLogo, player, value, slot);
+}
+
+bool ProfileStore::ownsColor(int32_t player, int32_t ccm, int32_t color, int32_t slot) const
+{
+    const Player* p = playerAt(player, slot);
+    const uint32_t bit = lookBit(color, kColorBits);
+    return p && bit && ((p->ownedColors & bit) || getColor(player, ccm, slot) == color);
+}
+
+bool ProfileStore::ownsLogo(int32_t player, int32_t ccm, int32_t logo, int32_t slot) const
+{
+    const Player* p = playerAt(player, slot);
+    const uint32_t bit = lookBit(logo, kLogoBits);
+    return p && bit && ((p->ownedLogos & bit) || getLogo(player, ccm, slot) == logo);
+}
 
 const std::string& ProfileStore::getCreationDate(int32_t slot) const
 {
@@ -472,6 +513,11 @@ std::string ProfileStore::print() const
                 for (Look look : {LookColor, LookLogo, LookEngine, LookSpoiler, LookSideskirts, LookTires})
                     addText(looks, kLookTags[look], std::to_string(r.look[look]));
             }
+            // What the player owns besides what the kart wears, as bit sets;
+            // a reader that does not know the element passes it by.
+            TiXmlElement* owned = addElement(player, "owned");
+            owned->SetAttribute("colors", int(p.ownedColors & kColorBits));
+            owned->SetAttribute("logos", int(p.ownedLogos & kLogoBits));
         }
         for (int32_t c = 0; c < kClasses; ++c) {
             TiXmlElement* ccm = addElement(profile, "ccm");
@@ -553,6 +599,15 @@ bool ProfileStore::parse(const std::string& text)
                 for (int look = 0; looks && look < LookCount; ++look)
                     if (const char* value = childText(looks, kLookTags[look]))
                         r.look[look] = textToInt(value);
+            }
+            // A file from before paints and logos were kept owns what the
+            // kart wears.
+            if (const TiXmlElement* owned = player->FirstChildElement("owned")) {
+                int32_t colors = 0, logos = 0;
+                queryInt(owned, "colors", colors);
+                queryInt(owned, "logos", logos);
+                p.ownedColors = uint32_t(colors) & kColorBits;
+                p.ownedLogos = uint32_t(logos) & kLogoBits;
             }
         }
         for (const TiXmlElement* e = profile->FirstChildElement("ccm"); e; e = e->NextSiblingElement("ccm")) {

@@ -71,8 +71,15 @@ public:
     void setTires(int32_t player, int32_t ccm, int32_t value, int32_t slot = -1);
     void setSideskirts(int32_t player, int32_t ccm, int32_t value, int32_t slot = -1);
     void setEngine(int32_t player, int32_t ccm, int32_t value, int32_t slot = -1);
+    // The paint (0-6) and logo (1-7) setters also keep the one the kart
+    // wore before and the new one among the player's own.
     void setColor(int32_t player, int32_t ccm, int32_t value, int32_t slot = -1);
     void setLogo(int32_t player, int32_t ccm, int32_t value, int32_t slot = -1);
+    // Whether the player owns a paint 0-6 or a logo 1-7: one the kart wears
+    // in that class, or one it wore before. An owned one is never paid for
+    // again.
+    bool ownsColor(int32_t player, int32_t ccm, int32_t color, int32_t slot = -1) const;
+    bool ownsLogo(int32_t player, int32_t ccm, int32_t logo, int32_t slot = -1) const;
 
     const std::string& getCreationDate(int32_t slot = -1) const;
     const std::string& getCreationTime(int32_t slot = -1) const;
@@ -122,6 +129,10 @@ private:
         std::string kart;
         int32_t kudos = 0;
         ClassRecord classes[kClasses];
+        // The paints and logos the player owns besides those worn: bit c for
+        // paint c, bit v for logo value v.
+        uint32_t ownedColors = 0;
+        uint32_t ownedLogos = 0;
     };
     struct Slot {
         uint8_t empty = 0;

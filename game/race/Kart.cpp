@@ -116,6 +116,9 @@ Kart::Kart(Stream* files, Scene* scene, int32_t index, const KartInfo* info, Kar
     if (!scene->loadLWS(files, info->kartFile, nullptr, 0.0f, 0.7f))
         m_missing += " " + info->kartFile;
     findParts(files, *info);
+    if (m_root)
+        SceneObject::invalidateTree(m_root);
+    seatWheels();
     static const int32_t stock[6] = {0, 0, 0, 0, -1, 0};
     applyLook(files, look ? look : stock);
     loadCharacter(files, *info);

@@ -167,7 +167,8 @@ public:
     bool onPauseContinue(const CEGUI::EventArgs& e);
     bool onPauseRestart(const CEGUI::EventArgs& e);
     // Outside a career: back to the menu. In a career the race is given
-    // up: the player last, no kudos or points, the results next frame.
+    // up: the player last without a time, kudos or points, the others in
+    // their places; the results next frame.
     bool onPauseExit(const CEGUI::EventArgs& e);
     bool onResultsOk(const CEGUI::EventArgs& e);
     bool onRankingBack(const CEGUI::EventArgs& e);
@@ -265,6 +266,8 @@ public:
     CEGUI::Window* m_pauseContinue = nullptr;
     CEGUI::Window* m_pauseRestart = nullptr;
     CEGUI::Window* m_pauseExit = nullptr;
+    // What leaving costs, under the pause dialog of a career race.
+    CEGUI::Window* m_pauseNote = nullptr;
     CareerScreen* m_careerScreen = nullptr;
     ShopScreen* m_shopScreen = nullptr;
     RankingScreen* m_rankingScreen = nullptr;
@@ -276,6 +279,15 @@ public:
     CEGUI::Window* m_resultsRank[kMaxKarts] = {};
     CEGUI::Window* m_resultsName[kMaxKarts] = {};
     CEGUI::Window* m_resultsTime[kMaxKarts] = {};
+    // A coin race's rows show the coins each driver is paid by.
+    CEGUI::Window* m_resultsCoinImage[kMaxKarts] = {};
+    CEGUI::Window* m_resultsCoins[kMaxKarts] = {};
+    // Per kart: the coins a coin race counts for it, drawn once at its end
+    // (the player's own collected ones; a computer driver's by chance).
+    int32_t m_resultCoins[kMaxKarts] = {};
+    // Per kart: the energy it still had when a last man standing was over;
+    // the karts that lasted to the end go by it.
+    int32_t m_energyLeft[kMaxKarts] = {};
 
     // Per kart: its machine left the race (network races).
     uint8_t m_departed[kMaxKarts] = {};

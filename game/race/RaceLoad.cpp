@@ -131,7 +131,10 @@ void Race::load(Stream* files, RaceSetup& setup, WinInput* input)
     if (setup.gameType == LastManStanding) {
         for (int32_t i = 0; i < m_kartCount; ++i)
             m_hud->setEnergyVisible(i, true);
+        // The view's own bar first, then the others in kart order; each
+        // bar carries its driver's name.
         for (int32_t view = 0; view < m_viewCount; ++view) {
+            m_hud->setEnergyText(0, setup.playerName[m_viewKart[view]], view);
             int32_t bar = 1;
             for (int32_t i = 0; i < m_kartCount; ++i)
                 if (i != m_viewKart[view])

@@ -53,6 +53,8 @@ void Race::start()
     m_startTime = -1.0f;
     m_countdownPhase = 1;
     m_overTime = -1.0;
+    for (int32_t& energy : m_energyLeft)
+        energy = 0;
     for (int32_t view = 0; view < m_viewCount; ++view) {
         m_hud->setStartText(false, view);
         m_hud->setStartVisible(true, view);
@@ -267,11 +269,15 @@ bool Race::checkFinished(float elapsed)
         over = computersOnly ? out >= m_kartCount - 1
                              : driversOut == drivers || (driversOut == drivers - 1 && out == m_kartCount - 1);
         if (over) {
-            // The survivor finishes a second after the last one out.
+            // The survivor finishes a second after the last one out. Karts
+            // still in then share that time; the energy they had left
+            // decides between them.
             for (int32_t i = 0; i < m_kartCount; ++i) {
                 Kart& kart = *m_karts[i];
-                if (kart.energy() > 0)
+                if (kart.energy() > 0) {
+                    m_energyLeft[i] = kart.energy();
                     kart.setEnergy(0);
+                }
                 kart.updateFinished(elapsed + 1.0f, laps);
             }
         }

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -291,6 +292,37 @@ TEST_F(ArchiveFileTest, DamagedEntriesFailTheirOpenOnly)
     ASSERT_TRUE(mount(good));
     ASSERT_TRUE(m_archive->openRead("a"));
     EXPECT_EQ(readAll(*m_archive), text);
+}
+
+// An entry may claim up to what its stored bytes could at most decode to,
+// some 360 times their size; a forged claim over bytes that decode to far
+// less must cost what they decode to, not the claim. Each open runs on a
+// thread of its own, whose decoding buffers start empty.
+TEST_F(ArchiveFileTest, AForgedUnpackedSizeCostsNoMoreThanTheBytesDecodeTo)
+{
+    std::mt19937 rng(3);
+    Bytes noise(64 << 10);
+    for (uint8_t& b : noise)
+        b = uint8_t(rng());
+    for (uint8_t flags : {uint8_t(1), uint8_t(3)}) {
+        PackedEntry forged;
+        forged.name = "a";
+        forged.flags = flags;
+        forged.stored = noise;
+        forged.unpackedSize = uint32_t(noise.size() * 360);
+        forged.hasPrimaryIndex = (flags & 2) != 0;
+        ArchiveWriter writer;
+        writer.addPacked(forged);
+        ASSERT_TRUE(mount(writer.build(0)));
+        bool opened = true;
+        size_t storage = 0;
+        std::thread([&] {
+            opened = m_archive->openRead("a");
+            storage = m_archive->decodingStorage();
+        }).join();
+        EXPECT_FALSE(opened);
+        EXPECT_LT(storage, size_t(2) << 20) << "flags " << int(flags) << ", claim " << forged.unpackedSize;
+    }
 }
 
 TEST_F(ArchiveFileTest, EveryPrefixAndBitFlipFailsCleanlyOrReadsBack)

@@ -31,6 +31,11 @@ constexpr uint32_t kMaxEntries = 1u << 18;
 // a forged size from making a huge allocation.
 constexpr uint64_t kMaxSymbolsPerByte = 360;
 constexpr uint64_t kExpansionSlack = 4096;
+// The room a range-coded entry's decoding starts with when none is held.
+// Kept low, so that bytes which decode to little cost little; an entry that
+// packs far better only pays a few doublings of its storage.
+constexpr uint64_t kFirstExpansion = 2;
+constexpr uint64_t kFirstRoom = 256u << 10;
 
 // A short read is a failure: the caller must never hand out bytes it did not read.
 bool readFully(Stream& stream, void* dest, uint32_t count)
@@ -104,14 +109,32 @@ void sizeFor(DataBuffer& b, uint32_t size)
         populatePages(b.data, size);
 }
 
-// The content storage for an entry of `size` bytes: the spare, when it is
-// large enough and the content's own is not.
-void sizeContent(DataBuffer& content, uint32_t size)
+// Takes the spare content storage when the content's own is too small for
+// `size` bytes and the spare is larger.
+void takeSpare(DataBuffer& content, uint32_t size)
 {
     DataBuffer& spare = entryBuffers().spareContent;
-    if (int64_t(size) > content.capacity && int64_t(size) <= spare.capacity)
+    if (int64_t(size) > content.capacity && spare.capacity > content.capacity)
         std::swap(content, spare);
+}
+
+// The content storage for an entry of `size` bytes.
+void sizeContent(DataBuffer& content, uint32_t size)
+{
+    takeSpare(content, size);
     sizeFor(content, size);
+}
+
+// The room a range-coded entry's decoding starts with. Its unpacked size is
+// only a claim, bounded by what the stored bytes could at most decode to;
+// fresh storage is set aside for twice the stored size, and the decoder
+// adds more only as the stream really fills it. Storage this thread
+// already holds is used whole, as it costs nothing.
+uint32_t firstRoom(const DataBuffer& buffer, const ArchiveEntry& entry)
+{
+    const uint64_t guess = std::max<uint64_t>(uint64_t(entry.storedSize) * kFirstExpansion, kFirstRoom);
+    const uint64_t held = buffer.capacity > 0 ? uint64_t(buffer.capacity) : 0;
+    return uint32_t(std::min<uint64_t>(entry.unpackedSize, std::max(guess, held)));
 }
 
 bool reportDamagedArchive(const char* name, const char* reason)
@@ -349,10 +372,9 @@ bool ArchiveFile::loadEntry(const ArchiveEntry& entry)
         if (!readFully(s, packed.data, entry.storedSize))
             return false;
         DataBuffer& decoded = blockSorted ? lastColumn : m_content;
-        if (blockSorted)
-            sizeFor(decoded, entry.unpackedSize);
-        else
-            sizeContent(decoded, entry.unpackedSize);
+        if (!blockSorted)
+            takeSpare(decoded, entry.unpackedSize);
+        sizeFor(decoded, firstRoom(decoded, entry));
         RangeDecoder decoder;
         const bool complete = blockSorted ? decoder.decodeBlockMoveToFront(packed, decoded, entry.unpackedSize)
                                           : decoder.decodeBlock(packed, decoded, entry.unpackedSize);
@@ -382,6 +404,15 @@ bool ArchiveFile::loadEntry(const ArchiveEntry& entry)
     m_content.position = 0;
     length = uint32_t(m_content.size);
     return true;
+}
+
+size_t ArchiveFile::decodingStorage() const
+{
+    const EntryBuffers& buffers = entryBuffers();
+    size_t total = 0;
+    for (const DataBuffer* b : {&m_content, &buffers.packed, &buffers.lastColumn, &buffers.spareContent})
+        total += b->capacity > 0 ? size_t(b->capacity) : 0;
+    return total;
 }
 
 bool ArchiveFile::loadFromDisk(const char* name)

@@ -85,6 +85,10 @@ public:
     uint32_t tell() override;
 
     const GrowableArray<ArchiveEntry>& entries() const { return m_entries; }
+    // Bytes set aside for decoding on the calling thread: the open entry's
+    // storage and the buffers kept for the next entry. For tests and
+    // benchmarks of what a damaged archive can cost.
+    size_t decodingStorage() const;
     const std::vector<ArchiveVolume>& volumes() const { return m_volumes; }
     // Every name this archive and its clones were asked for and did not
     // find: a data set whose game asks for a file nobody made.

@@ -24,6 +24,7 @@
 
 #include <tinyxml.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -211,6 +212,21 @@ void LevelData::checkLevel(const LevelInfo& level)
         EXPECT_EQ(offFloor, 0) << name << ": points without a floor under them";
         EXPECT_EQ(outside, 0) << name << ": points outside a map rectangle";
     }
+
+    // The HUD shows the minimap in a square window: its rectangle is square,
+    // and the karts' lanes fill a good part of it, an arena's as a track's.
+    const MapRect& map = level.minimapRect;
+    const float mapWidth = map.xmax - map.xmin, mapDepth = map.zmax - map.zmin;
+    EXPECT_NEAR(mapWidth, mapDepth, 0.02f * mapWidth) << "the minimap is not square";
+    float x0 = 1e30f, x1 = -1e30f, z0 = 1e30f, z1 = -1e30f;
+    for (const Path& path : paths)
+        for (const Vector3& p : path.points) {
+            x0 = std::min(x0, p.x);
+            x1 = std::max(x1, p.x);
+            z0 = std::min(z0, p.z);
+            z1 = std::max(z1, p.z);
+        }
+    EXPECT_GE(std::max((x1 - x0) / mapWidth, (z1 - z0) / mapDepth), 0.4f) << "the lanes are a speck on the minimap";
 
     // The position map grows along the first path, which runs from the
     // finish line round to it, and falls back only across the line; where the track passes over itself the map

@@ -101,6 +101,11 @@ void DialogRig::addProfile()
 
 TestRace& DialogRig::startRace()
 {
+    // From the menu a race ended in, the way the menu's start leaves it.
+    if (app->m_menu) {
+        app->m_state = Application::StateMenuToRace;
+        app->update(&input);
+    }
     app->m_state = Application::StateStartRace;
     app->update(&input);
     EXPECT_EQ(app->m_state, Application::StateRace);

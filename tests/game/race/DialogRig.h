@@ -35,7 +35,8 @@ public:
     RaceSetup& setUp(int32_t players, int32_t mode = 0, int32_t gameType = Race::SingleRace);
     // A used profile in slot 0 with the seven drivers k0 .. k6.
     void addProfile();
-    // The race of the set-up, made and loaded by the application.
+    // The race of the set-up, made and loaded by the application (after
+    // the menu a race before it ended in is gone).
     TestRace& startRace();
     // The race the application runs; null when none.
     TestRace* race() const;

@@ -75,12 +75,13 @@ TEST(HudRace, EachRaceKindShowsItsElements)
         EXPECT_EQ(rig.text("HUD/WndStart/LblStart"), "Press Space to start");
         EXPECT_FALSE(rig.shown("HUD/ImgCountdown"));
         EXPECT_FALSE(rig.shown("HUD/ImgUTurn"));
-        // Last man standing: one bar per kart, the others' names on theirs.
+        // Last man standing: one bar per kart, each with its driver's name.
         for (int32_t bar = 0; bar < Hud::kBars; ++bar) {
             const std::string path = "HUD/ImgEnergy1" + std::to_string(bar + 1);
             EXPECT_EQ(rig.shown(path), k.kind == Race::LastManStanding && bar < 3) << bar;
         }
         if (k.kind == Race::LastManStanding) {
+            EXPECT_EQ(rig.text("HUD/ImgEnergy11"), "driver 0");
             EXPECT_EQ(rig.text("HUD/ImgEnergy12"), "driver 1");
             EXPECT_EQ(rig.text("HUD/ImgEnergy13"), "driver 2");
             rig.frame();
