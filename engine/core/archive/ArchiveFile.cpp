@@ -145,6 +145,33 @@ bool reportDamagedArchive(const char* name, const char* reason)
 
 } // namespace
 
+void MissingNames::add(const std::string& name)
+{
+    const std::lock_guard<std::mutex> hold(m_lock);
+    ++m_count;
+    if (m_names.size() < kKeptNames && std::find(m_names.begin(), m_names.end(), name) == m_names.end())
+        m_names.push_back(name);
+}
+
+uint64_t MissingNames::count() const
+{
+    const std::lock_guard<std::mutex> hold(m_lock);
+    return m_count;
+}
+
+std::vector<std::string> MissingNames::names() const
+{
+    const std::lock_guard<std::mutex> hold(m_lock);
+    return m_names;
+}
+
+void MissingNames::clear()
+{
+    const std::lock_guard<std::mutex> hold(m_lock);
+    m_count = 0;
+    m_names.clear();
+}
+
 ArchiveFile::~ArchiveFile() = default;
 
 bool ArchiveFile::mount(Stream& fileSystem, const char* name)
@@ -251,6 +278,7 @@ std::unique_ptr<Stream> ArchiveFile::clone() const
     auto copy = std::make_unique<ArchiveFile>();
     copy->m_entries = m_entries;
     copy->diskFallback = diskFallback;
+    copy->m_missing = m_missing;
     for (const ArchiveVolume& volume : m_volumes) {
         std::unique_ptr<Stream> stream = volume.stream->clone();
         stream->openRead(volume.name.c_str());
@@ -259,7 +287,7 @@ std::unique_ptr<Stream> ArchiveFile::clone() const
     return copy;
 }
 
-bool ArchiveFile::exists(const char* name)
+bool ArchiveFile::find(const char* name) const
 {
     const std::string wanted = archiveName(name);
     for (int32_t i = 0; i < m_entries.size; ++i) {
@@ -271,6 +299,19 @@ bool ArchiveFile::exists(const char* name)
         return disk.exists(name);
     }
     return false;
+}
+
+bool ArchiveFile::exists(const char* name)
+{
+    if (find(name))
+        return true;
+    m_missing->add(archiveName(name));
+    return false;
+}
+
+bool ArchiveFile::hasOptional(const char* name)
+{
+    return find(name);
 }
 
 bool ArchiveFile::openRead(const char* name)
@@ -301,6 +342,7 @@ bool ArchiveFile::openRead(const char* name)
     if (diskFallback && name && loadFromDisk(name))
         return true;
     close();
+    m_missing->add(wanted);
     reportError(formatText("error: \"%s\" not found !!!\n", wanted.c_str()).c_str());
     return false;
 }

@@ -290,6 +290,11 @@ TEST_F(LevelData, EveryLevelHoldsWhatTheRaceReads)
     ASSERT_FALSE(m_config.levels().empty());
     for (const LevelInfo& level : m_config.levels())
         checkLevel(level);
+    // Nothing a level's scene, objects or pictures name is missing.
+    std::string missing;
+    for (const std::string& name : m_archive.missing().names())
+        missing += " " + name;
+    EXPECT_EQ(m_archive.missing().count(), 0u) << "asked for and missing:" << missing;
 }
 
 TEST_F(LevelData, TheMenuHasAPictureOfEveryLevel)

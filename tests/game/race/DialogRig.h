@@ -15,9 +15,14 @@
 
 class DialogRig {
 public:
+    // What the application reads: the packed data set with the race
+    // fixture's levels and karts over it, or the packed data set alone.
+    enum Data { FixtureOverShipped, ShippedData };
+
     // With `missing`, every file whose name ends in it is missing from the
     // data the application reads.
-    explicit DialogRig(bool gl = false, int width = 320, int height = 240, const std::string& missing = "");
+    explicit DialogRig(bool gl = false, int width = 320, int height = 240, const std::string& missing = "",
+                       Data data = FixtureOverShipped);
     ~DialogRig();
     DialogRig(const DialogRig&) = delete;
     DialogRig& operator=(const DialogRig&) = delete;
