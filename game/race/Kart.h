@@ -3,6 +3,7 @@
 #include "engine/core/math/Vector3.h"
 #include "game/race/AnimationEnvelope.h"
 #include "game/race/KartEnergy.h"
+#include "game/race/KartLapState.h"
 
 #include <cstdint>
 #include <string>
@@ -221,6 +222,8 @@ public:
     // (2 forwards, 1 backwards with a lap taken back, 0 neither): leaving the
     // line by that same side undoes what coming onto it counted.
     int32_t m_lineEntry = 0;
+    // The three above as the kart's machine counted them, for the others.
+    KartLapState m_lapState;
     uint8_t m_finished = 0;
     float m_finishTime = 0.0f;
     float m_lapTime = -1.0f;

@@ -125,6 +125,9 @@ public:
     // Progress (RaceProgress.cpp, RacePickups.cpp).
     void start();
     bool updateCountdown();
+    // The lap counts of the karts driven here go out to the other machines;
+    // those of the karts driven elsewhere are taken from theirs.
+    void shareLapCounts();
     void updatePositions();
     void updatePosmapHistory();
     void updateWrongWay();
@@ -146,6 +149,15 @@ public:
     float careerTargetTime() const;
     // The position map's value (0 to 255) under a point; 0 without a map.
     int32_t positionValue(const Vector3& position) const;
+    // How far a kart has come: 256 for each lap and the position map's
+    // value under it, the lap counted from the side of the line the kart
+    // is on.
+    int32_t progressKey(const Kart& kart) const;
+    // The position map's values at the check boxes just after the line and
+    // just before it (0 and 255 while the level has none).
+    void measureCheckpoints();
+    int32_t m_checkValueAfterLine = 0;
+    int32_t m_checkValueBeforeLine = 255;
     // Whether a respawn request can be honoured: the first AI path has
     // points to put a kart on.
     bool canRespawn() const;

@@ -70,6 +70,7 @@ void Race::update(WinInput* input)
         } else {
             stepPhysics();
         }
+        shareLapCounts();
         updatePosmapHistory();
         if (!m_abandoned && !over)
             updatePositions();

@@ -108,6 +108,65 @@ bool Race::updateCountdown()
     return go;
 }
 
+void Race::shareLapCounts()
+{
+    for (int32_t i = 0; i < m_kartCount; ++i) {
+        Kart& kart = *m_karts[i];
+        if (!kart.drivenElsewhere()) {
+            kart.m_lapState.set({kart.m_lap, kart.m_direction, kart.m_lineEntry});
+            continue;
+        }
+        // Another machine's word: bounded before it counts here.
+        const KartLapState::Counts counts = kart.m_lapState.get();
+        kart.m_lap = std::clamp(counts.lap, 0, m_setup->laps + 1);
+        kart.m_direction = std::clamp(counts.direction, 0, 2);
+        kart.m_lineEntry = std::clamp(counts.lineEntry, 0, 2);
+        kart.m_maxLap = std::max(kart.m_maxLap, kart.m_lap);
+    }
+}
+
+int32_t Race::progressKey(const Kart& kart) const
+{
+    const int32_t value = positionValue(kart.m_position);
+    int32_t lap = kart.m_lap;
+    // The lap counter moves when the kart touches the line's check box and
+    // is put right only at the next check box, which may lie a third of a
+    // lap away; and another machine's count of its kart comes a frame after
+    // the kart's pose. Until then a kart can be on the other side of the line
+    // than its counter says: its place follows where it is. Between the
+    // line and the check box after it a kart has crossed the line, between
+    // the one before it and the line it has not; a margin keeps a kart at
+    // either box out of it.
+    // Off the map (0, 255) nothing is known of where it is.
+    constexpr int32_t kBoxMargin = 2;
+    const bool pastLine = value >= 1 && value <= m_checkValueAfterLine - kBoxMargin;
+    const bool beforeLine = value >= m_checkValueBeforeLine + kBoxMargin && value <= 254;
+    const bool onMap = value >= 1 && value <= 254;
+    switch (onMap ? kart.m_direction : -1) {
+    case 0: {
+        // Last on the line: within the two boxes either side of it.
+        const bool behind = value >= (m_checkValueAfterLine + m_checkValueBeforeLine) / 2;
+        if (kart.m_lineEntry == 2 && behind)
+            --lap;
+        else if (kart.m_lineEntry == 1 && !behind)
+            ++lap;
+        break;
+    }
+    case 1:
+        // Below 0 the counter cannot go.
+        if (beforeLine && lap > 0)
+            --lap;
+        break;
+    case 2:
+        if (pastLine)
+            ++lap;
+        break;
+    default:
+        break;
+    }
+    return lap * 256 + value;
+}
+
 void Race::updatePositions()
 {
     // A kart that has finished keeps its place: ahead of every kart still
@@ -124,7 +183,7 @@ void Race::updatePositions()
     int32_t order[kMaxKarts];
     int32_t key[kMaxKarts];
     for (int32_t i = 0; i < m_kartCount; ++i) {
-        key[i] = m_karts[i]->m_lap * 256 + positionValue(m_karts[i]->m_position);
+        key[i] = progressKey(*m_karts[i]);
         // Highest key first; on a tie the better rank of the last update
         // stays in front.
         int32_t at = i;

@@ -99,7 +99,8 @@ void Race::finishRemainingKarts()
         const Kart& kart = *m_karts[i];
         if (kart.m_finished)
             continue;
-        unfinished[count] = {kart.m_lap, positionValue(kart.m_position)};
+        const int32_t key = progressKey(kart);
+        unfinished[count] = {key >> 8, key & 255};
         indices[count++] = i;
     }
     float times[kMaxKarts];

@@ -29,6 +29,19 @@ std::string image(const std::string& path)
     return w ? w->getProperty("Image").c_str() : "<no window>";
 }
 
+// Whether the minimap's marker is drawn over every other marker on it.
+bool drawnOnTop(const std::string& minimap, const std::string& marker)
+{
+    CEGUI::Window* map = window(minimap);
+    if (!map || !map->isChild(marker))
+        return false;
+    const size_t own = map->getChild(marker)->getZIndex();
+    for (size_t i = 0; i < map->getChildCount(); ++i)
+        if (map->getChildAtIdx(i)->getZIndex() > own)
+            return false;
+    return true;
+}
+
 float energy(const std::string& path)
 {
     CEGUI::Window* w = window(path);
@@ -233,6 +246,8 @@ TEST(HudRace, MarkersFollowTheKartsOverTheMinimap)
         EXPECT_EQ(hud.addMarker(2, 3), slot);
     EXPECT_EQ(hud.addMarker(2, 3), -1);
     EXPECT_EQ(image("HUD/ImgMinimap/Icon31"), "Icons/IconBlue");
+    // The player's own marker is never hidden under another kart's.
+    EXPECT_TRUE(drawnOnTop("HUD/ImgMinimap", "Icon00"));
 }
 
 TEST(HudRace, TheWrongWaySignShowsAndGoesHalfASecondLater)
@@ -286,6 +301,8 @@ TEST(HudRace, TwoViewsHaveASetOfWindowsEach)
     EXPECT_EQ(image("HUD/ImgMinimap1/Icon01"), "Icons/IconRed");
     EXPECT_EQ(image("HUD/ImgMinimap2/Icon32"), "Icons/IconRed");
     EXPECT_EQ(image("HUD/ImgMinimap2/Icon33"), "Icons/IconGreen");
+    EXPECT_TRUE(drawnOnTop("HUD/ImgMinimap1", "Icon00"));
+    EXPECT_TRUE(drawnOnTop("HUD/ImgMinimap2", "Icon33"));
     // Each view shows its own kart's values.
     race.m_karts[0]->m_powerup = 0;
     race.m_karts[1]->m_powerup = 3;

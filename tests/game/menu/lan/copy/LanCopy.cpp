@@ -9,7 +9,10 @@
 // tries to join a game that is under way. Host and guest drive their karts
 // after the start and cross the line VORLUND_LAN_FINISH seconds after it;
 // then each waits for the race's results, or for the menu if the game went
-// away under it, and stays until its standard input closes.
+// away under it, and stays until its standard input closes. With
+// VORLUND_LAN_PLACES=1 the race is the one that watches the places
+// (LanPlaces.h).
+#include "LanPlaces.h"
 #include "MenuRig.h"
 
 #include "engine/core/archive/ArchiveFile.h"
@@ -190,8 +193,13 @@ private:
             return false;
         }
         const int32_t own = race->m_setup->localSlot;
+        std::unique_ptr<LanPlaces> places;
+        if (LanPlaces::wanted())
+            places = std::make_unique<LanPlaces>(*race, m_role == "host", say);
         // The start key until every machine is ready and the lights go.
         if (!until([&] {
+                if (places)
+                    places->frame(-1.0);
                 m_rig->input.m_keys[kSpaceKey] = 1;
                 return race->m_started != 0;
             }))
@@ -205,6 +213,8 @@ private:
         const bool ended = until([&] {
             if (Race::current() != race)
                 return true;
+            if (places)
+                places->frame(race->raceClock() - startClock);
             if (race->raceClock() - startClock >= m_finish && !race->m_karts[own]->m_finished)
                 race->m_karts[own]->m_lap = race->m_setup->laps + 1;
             return race->m_countdownPhase == 6;
