@@ -206,15 +206,12 @@ bool runGame(DisplayManager& display, HINSTANCE instance, bool& started)
     }
 
     display.hideWindows();
-    // The application first: the menu or race it still runs when a window
-    // is closed reads the archive as it goes (the loading screen's picture
-    // of the level last raced).
-    application.reset();
     g_input = nullptr;
     input.reset();
     FileTexture::setDefaultFileSystem(nullptr);
     archive.reset();
     disk.reset();
+    application.reset();
     g_renderer = nullptr;
     return frameOk;
 }
