@@ -1,6 +1,7 @@
 #include "game/race/AIKartController.h"
 
 #include "engine/core/math/Random.h"
+#include "game/app/RaceSetup.h"
 #include "game/race/Kart.h"
 #include "game/race/Path.h"
 #include "game/race/Race.h"
@@ -26,6 +27,9 @@ constexpr float kNearKart = 2.4f;
 constexpr float kFarKart = 30.0f;
 // cos 45 and cos 30 degrees.
 constexpr float kCos45 = 0.707f;
+// How far off the kart's heading a kart ahead may be for a rocket or a
+// snowball to meet it: half a kart and half a rocket.
+constexpr float kInLine = 1.2f;
 constexpr float kCos30 = 0.866f;
 // Steps a path change holds at least, and the random part on top.
 constexpr uint32_t kPathHoldSteps = 1000;
@@ -34,6 +38,14 @@ constexpr int kPathHoldRandom = 1000;
 bool holdsPowerup(int32_t held, std::initializer_list<int32_t> kinds)
 {
     return std::find(kinds.begin(), kinds.end(), held) != kinds.end();
+}
+
+// A kart out of a last man standing stands where its energy ran out, in
+// neutral: putting it back on the line would only set it in the others'
+// way, again and again.
+bool outOfTheFight(const Race& race, const Kart& kart)
+{
+    return kart.m_finished && race.m_setup && race.m_setup->gameType == Race::LastManStanding;
 }
 
 } // namespace
@@ -70,7 +82,7 @@ Path* AIKartController::chooseNearestPath() const
     return best;
 }
 
-Kart* AIKartController::findNearestKart(float minDistance, float maxDistance) const
+Kart* AIKartController::findNearestKart(float minDistance, float maxDistance, bool racingOnly) const
 {
     const Race* race = Race::current();
     if (!race || !m_kart)
@@ -79,7 +91,7 @@ Kart* AIKartController::findNearestKart(float minDistance, float maxDistance) co
     float nearestDistance = 0.0f;
     for (int32_t i = 0; i < race->m_kartCount; ++i) {
         Kart* other = race->m_karts[i];
-        if (!other || other->m_index == m_kart->m_index)
+        if (!other || other->m_index == m_kart->m_index || (racingOnly && other->m_finished))
             continue;
         const float d = vec::distance(other->m_position, m_kart->m_position);
         if (d < minDistance || d > maxDistance)
@@ -130,14 +142,25 @@ void AIKartController::decidePowerupUse(const Kart* target)
     }
     if (!target)
         return;
+    const Vector3 toTarget = target->m_position - m_kart->m_position;
+    // The alien reaches every kart near enough, whichever way it lies, and
+    // no further.
+    if (held == Kart::PowerupAlien) {
+        if (vec::lengthSquared(toTarget) < Kart::kAlienReach * Kart::kAlienReach)
+            m_fire = 1.0f;
+        return;
+    }
     const float c = vec::dot(m_kart->m_forward, directionTo(target->m_position));
     bool fire = false;
     if (c < -kCos45)
         fire = holdsPowerup(held, {Kart::PowerupOil, Kart::PowerupDecoy, Kart::PowerupBananas});
+    else if (c > kCos45 && holdsPowerup(held, {Kart::PowerupRocket, Kart::PowerupSnowball}))
+        // Rockets and snowballs fly straight on: only a kart in their way
+        // is worth one.
+        fire = vec::lengthSquared(vec::cross(m_kart->m_forward, toTarget)) < kInLine * kInLine;
     else if (c > kCos45)
-        fire = holdsPowerup(held, {Kart::PowerupRocket, Kart::PowerupSnowball, Kart::PowerupSpeedup,
-                                   Kart::PowerupFrog, Kart::PowerupFrog2, Kart::PowerupFrog3, Kart::PowerupPumpkin,
-                                   Kart::PowerupAlien, Kart::PowerupHole});
+        fire = holdsPowerup(held, {Kart::PowerupSpeedup, Kart::PowerupFrog, Kart::PowerupFrog2, Kart::PowerupFrog3,
+                                   Kart::PowerupPumpkin, Kart::PowerupHole});
     else if (c > -kCos45)
         fire = held == Kart::PowerupTank;
     // The hammer is never fired by the computer.
@@ -288,8 +311,11 @@ void AIKartController::update()
     if (m_stuckSteps < kStuckLimit) {
         m_brake = 0.0f;
         m_throttle = 1.0f;
+        // A kart that is out is in the way, but no longer worth a shot: aim
+        // at the nearest one still racing.
         if (m_step % 10 == 0 && !kart.m_finished)
-            decidePowerupUse(nearest);
+            decidePowerupUse(nearest && !nearest->m_finished ? nearest
+                                                             : findNearestKart(kNearKart, kFarKart, true));
         if (m_step > m_nextPathSwitchStep && m_headingAlong && m_insideBand && !m_offBandAtChoice) {
             Path* nearer = chooseNearestPath();
             if (nearer && nearer != m_path && nearer->usable()) {
@@ -299,7 +325,7 @@ void AIKartController::update()
                 m_nextPathSwitchStep = m_step + kPathHoldSteps + uint32_t(engineRand() % kPathHoldRandom);
             }
         }
-    } else if (!isBusy()) {
+    } else if (!isBusy() && !outOfTheFight(*race, kart)) {
         // Stuck: the race puts the kart back on the track.
         m_stuckSteps = 0;
         kart.m_respawnRequest = 1;

@@ -31,7 +31,8 @@ public:
     // first wins a tie; the first slot when the race has none.
     Path* chooseNearestPath() const;
     // The nearest other kart between the two distances; null when none.
-    Kart* findNearestKart(float minDistance, float maxDistance) const;
+    // With `racingOnly` karts that are out of the race are passed over.
+    Kart* findNearestKart(float minDistance, float maxDistance, bool racingOnly = false) const;
     // Unit vectors from the kart to p and from p to the kart (unnormalised
     // when the distance is zero).
     Vector3 directionTo(const Vector3& p) const;

@@ -24,14 +24,36 @@ Vector3 toVector(const dReal* v)
 
 // Grip and drift of a wheel on the ground: friction across the axle, slip
 // along the axle growing with the wheel's speed across it.
-ContactHandler wheelOnGround(ContactHandler answer, const CollisionObject& wheel, const Kart& kart, bool road)
+// The friction direction in the ground's plane. ODE takes the second
+// friction direction as normal x fdir1: a first direction along the normal
+// (a wheel at rest or dropping straight onto flat ground, as a kart put back
+// on the track does) leaves that row empty, and the step ends in NaNs.
+Vector3 inContactPlane(const Vector3& fdir, const Vector3& axis, const dReal* contactNormal)
+{
+    const Vector3 normal = toVector(contactNormal);
+    Vector3 along = fdir - normal * vec::dot(normal, fdir);
+    if (vec::lengthSquared(along) > 1e-6f * vec::lengthSquared(fdir) && vec::lengthSquared(along) > 1e-12f)
+        return along;
+    // Nothing of the motion across the axle lies on the ground: grip along
+    // the direction the wheel rolls.
+    along = vec::cross(normal, axis);
+    if (vec::lengthSquared(along) > 1e-6f)
+        return along;
+    // The axle stands upright: any direction on the ground.
+    dVector3 first, second;
+    dPlaneSpace(contactNormal, first, second);
+    return toVector(first);
+}
+
+ContactHandler wheelOnGround(ContactHandler answer, const CollisionObject& wheel, const Kart& kart, bool road,
+                             const dContactGeom& contact)
 {
     Vector3 fdir{0.0f, 1.0f, 0.0f};
+    const Vector3 axis{wheel.m_axis[0], wheel.m_axis[1], wheel.m_axis[2]};
     if (wheel.m_body) {
         Vector3 v = toVector(dBodyGetLinearVel(wheel.m_body));
         if (v.length() == 0.0)
             v = {0.0f, 1.0f, 0.0f};
-        const Vector3 axis{wheel.m_axis[0], wheel.m_axis[1], wheel.m_axis[2]};
         fdir = vec::cross(axis, vec::cross(v, axis));
     }
     const float s = float(fdir.length());
@@ -57,6 +79,7 @@ ContactHandler wheelOnGround(ContactHandler answer, const CollisionObject& wheel
             surface.slip2 = s * kart.m_drift;
         }
     }
+    fdir = inContactPlane(fdir, axis, contact.normal);
     fdir.normalize();
     answer.m_fdir1[0] = fdir.x;
     answer.m_fdir1[1] = fdir.y;
@@ -118,7 +141,7 @@ ContactHandler WheelRoadContact::onContact(const dContactGeom& contact)
     if (!kart)
         return *this;
     kart->m_onRoughGround = 0;
-    return wheelOnGround(*this, *wheel, *kart, true);
+    return wheelOnGround(*this, *wheel, *kart, true, contact);
 }
 
 WheelRoughContact::WheelRoughContact(Race* race) : RaceContactHandler(race) {}
@@ -144,7 +167,7 @@ ContactHandler WheelRoughContact::onContact(const dContactGeom& contact)
             m_race->spawnEffect(base + (engineRand() & 1), at, direction, 1.0f, 1);
         }
     }
-    return wheelOnGround(*this, *wheel, *kart, false);
+    return wheelOnGround(*this, *wheel, *kart, false, contact);
 }
 
 ChassisScrapeContact::ChassisScrapeContact(Race* race) : RaceContactHandler(race) {}

@@ -60,6 +60,8 @@ public:
         PowerupBananas = 10, PowerupFrog = 11, PowerupFrog2 = 12, PowerupFrog3 = 13, PowerupTank = 14,
         PowerupPumpkin = 15, PowerupAlien = 16, PowerupHole = 17,
     };
+    // How near another kart must be for the alien to reach it.
+    static constexpr float kAlienReach = 9.0f;
     // What a hit's attacker carries: its damage counts four times, twice.
     enum HitFlags : uint8_t { HitQuadDamage = 1, HitHammer = 2 };
 

@@ -30,7 +30,6 @@ constexpr int32_t kTankSteps = 1000;
 constexpr int32_t kBoosterSteps = 3000;
 constexpr int32_t kBananas = 10;
 constexpr float kBananaSpread = 5.0f;
-constexpr float kAlienReach = 9.0f;
 
 // The boost's length comes from the kart's record: counted in whole steps
 // and kept within a timer's range.

@@ -277,6 +277,11 @@ bool statement(LineReader& r, LevelParams& p)
         p.lanes.clear();
         while (r.remaining() && !r.failed()) {
             Lane lane;
+            if (r.peek("back")) {
+                std::string skip;
+                r.word(skip);
+                lane.back = true;
+            }
             if (r.peek("racing")) {
                 std::string skip;
                 r.word(skip);

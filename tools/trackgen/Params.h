@@ -82,6 +82,7 @@ struct Paintwork {
 struct Lane {
     bool racing = false;
     float offset = 0.0f; // fraction of the usable half-width, + left
+    bool back = false;   // runs the loop the other way round
 };
 
 struct LevelParams {

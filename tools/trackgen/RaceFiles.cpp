@@ -2,6 +2,7 @@
 
 #include "tools/lib/ImageWriters.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace track {
@@ -108,6 +109,8 @@ std::vector<std::vector<Vector3>> lanePaths(const LevelParams& params, const Cen
             const Section& s = sections[i];
             points.push_back(s.at(lane.racing ? racing[i] : lane.offset * usable(s)));
         }
+        if (lane.back)
+            std::reverse(points.begin(), points.end());
         out.push_back(std::move(points));
     }
     return out;

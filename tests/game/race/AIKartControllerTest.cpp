@@ -3,6 +3,7 @@
 // a race without a path to follow.
 #include "RaceRig.h"
 
+#include "game/app/RaceSetup.h"
 #include "game/race/AIKartController.h"
 #include "game/race/GroundMap.h"
 #include "game/race/Kart.h"
@@ -147,32 +148,37 @@ TEST(AIKartController, ARefusedPositionMapTurnsTheRubberBandOff)
 
 TEST(AIKartController, FiresEachPowerupWhereItHits)
 {
-    enum Where { None, Ahead, Behind, Beside };
+    // Ahead in the line of fire, ahead but off it, behind, beside, and
+    // within the alien's reach (ahead, off the line).
+    enum Where { None, Ahead, AheadOffLine, Behind, Beside, Near };
     struct Case {
         int32_t kind;
         std::vector<Where> fires;
     };
-    const std::vector<Where> always = {None, Ahead, Behind, Beside};
+    const std::vector<Where> always = {None, Ahead, AheadOffLine, Behind, Beside, Near};
+    const std::vector<Where> ahead = {Ahead, AheadOffLine, Near};
     const Case cases[] = {
         {-1, {}},
         {Kart::PowerupBoost, always},
         {Kart::PowerupOil, {Behind}},
         {Kart::PowerupShield, always},
+        // Rockets and snowballs fly straight on.
         {Kart::PowerupRocket, {Ahead}},
         {Kart::PowerupDecoy, {Behind}},
         {Kart::PowerupSnowball, {Ahead}},
         {Kart::PowerupHealth, always},
         {Kart::PowerupQuadDamage, always},
         {Kart::PowerupHammer, {}},
-        {Kart::PowerupSpeedup, {Ahead}},
+        {Kart::PowerupSpeedup, ahead},
         {Kart::PowerupBananas, {Behind}},
-        {Kart::PowerupFrog, {Ahead}},
-        {Kart::PowerupFrog2, {Ahead}},
-        {Kart::PowerupFrog3, {Ahead}},
+        {Kart::PowerupFrog, ahead},
+        {Kart::PowerupFrog2, ahead},
+        {Kart::PowerupFrog3, ahead},
         {Kart::PowerupTank, {Beside}},
-        {Kart::PowerupPumpkin, {Ahead}},
-        {Kart::PowerupAlien, {Ahead}},
-        {Kart::PowerupHole, {Ahead}},
+        {Kart::PowerupPumpkin, ahead},
+        // The alien reaches 9 m all round, and no further.
+        {Kart::PowerupAlien, {Near}},
+        {Kart::PowerupHole, ahead},
     };
     for (const Case& c : cases) {
         for (Where where : always) {
@@ -182,7 +188,12 @@ TEST(AIKartController, FiresEachPowerupWhereItHits)
             Kart target(nullptr, nullptr, 1, nullptr, nullptr, nullptr, nullptr, nullptr, 0);
             kart.m_powerup = c.kind;
             // The kart looks along +z.
-            const Vector3 at[] = {{}, {1.0f, 0.0f, 10.0f}, {-1.0f, 0.0f, -10.0f}, {10.0f, 0.0f, 1.0f}};
+            const Vector3 at[] = {{},
+                                  {0.5f, 0.0f, 10.0f},
+                                  {5.0f, 0.0f, 10.0f},
+                                  {-1.0f, 0.0f, -10.0f},
+                                  {10.0f, 0.0f, 1.0f},
+                                  {3.0f, 0.0f, 5.0f}};
             target.m_position = at[where];
             driver->decidePowerupUse(where == None ? nullptr : &target);
             const bool fires = std::find(c.fires.begin(), c.fires.end(), where) != c.fires.end();
@@ -208,6 +219,62 @@ TEST(AIKartController, AStuckKartAsksForAResetOnceNoHitHoldsIt)
     driver->update();
     EXPECT_EQ(kart.m_respawnRequest, 1);
     EXPECT_EQ(driver->m_stuckSteps, 0u);
+}
+
+// In a last man standing a kart out of the fight stands where its energy ran
+// out; put back on the line it would only stand in the others' way there. A
+// kart that has finished a race is driven on and put back as before.
+TEST(AIKartController, AKartOutOfTheFightStaysWhereItStopped)
+{
+    struct Case {
+        int32_t gameType;
+        uint8_t finished;
+        uint8_t asks;
+    };
+    const Case cases[] = {
+        {Race::LastManStanding, 1, 0},
+        {Race::LastManStanding, 0, 1},
+        {Race::SingleRace, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "game " << c.gameType << ", finished " << int(c.finished));
+        StraightRace s;
+        RaceSetup setup;
+        setup.gameType = c.gameType;
+        s.race.m_setup = &setup;
+        auto* driver = new AIKartController(0);
+        Kart& kart = s.add(driver, 100.5f);
+        kart.m_finished = c.finished;
+        driver->reset();
+        for (int step = 0; step < 400 && !kart.m_respawnRequest; ++step)
+            driver->update();
+        EXPECT_EQ(kart.m_respawnRequest, c.asks);
+        s.race.m_setup = nullptr;
+    }
+}
+
+// The karts out of a last man standing stand about the arena: the driver
+// aims past them at the nearest kart still in the fight.
+TEST(AIKartController, AimsAtTheNearestKartStillInTheFight)
+{
+    StraightRace s;
+    auto* driver = new AIKartController(0);
+    Kart& kart = s.add(driver, 100.5f);
+    Kart& out = s.add(new AIKartController(0), 105.5f);
+    out.m_finished = 1;
+    kart.m_powerup = Kart::PowerupRocket;
+    driver->reset();
+    driver->update();
+    EXPECT_EQ(driver->m_fire, 0.0f) << "only a kart that is out lies ahead";
+    Kart& rival = s.add(new AIKartController(0), 120.5f);
+    for (int step = 0; step < 10; ++step)
+        driver->update();
+    EXPECT_EQ(driver->m_fire, 1.0f);
+    EXPECT_EQ(driver->findNearestKart(2.4f, 30.0f), &out) << "still kept clear of";
+    rival.m_position.z = 140.5f;
+    for (int step = 0; step < 10; ++step)
+        driver->update();
+    EXPECT_EQ(driver->m_fire, 0.0f) << "the rival is out of sight";
 }
 
 TEST(AIKartController, AKartRockingInPlaceIsStuckToo)

@@ -1,9 +1,9 @@
 // Whole races of computer drivers, headless on the recording device: on each
 // circuit of our packed data set three laps in which every kart comes in and
-// none stays stuck or leaves the level; on each arena a last man standing
-// among computers only, from full energy, that the power-ups bring down to
-// its last two within five minutes and that ends by its rule; and on the
-// tests' ring a player
+// none stays stuck or leaves the level; on each arena, from several seeds, a
+// last man standing among computers only, from full energy, that the
+// power-ups and rams end by its rule within five minutes; and on the tests'
+// ring a player
 // from the back of the grid whom the rubber band lets win. Each kart's lap
 // times are printed.
 #include "RaceRig.h"
@@ -15,6 +15,7 @@
 #include "game/race/AIKartController.h"
 #include "game/race/HumanKartController.h"
 #include "game/race/Kart.h"
+#include "game/race/Path.h"
 #include "game/race/VectorOps.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -58,6 +60,8 @@ constexpr int32_t kArenaSlots = 4;
 // How long the computers fight it out alone, from GO, with the energy
 // config.xml's karts start with.
 constexpr double kArenaFight = 300.0;
+// The seeds of the arena fights: each draws other power-ups and path changes.
+constexpr uint32_t kArenaSeeds[] = {1, 2};
 
 // Whether a hit holds the kart back: stopped (snowball, rocket, hole) or
 // slowed to a crawl. Such a kart stands still without being stuck.
@@ -180,9 +184,9 @@ class DataSetRace : public ::testing::Test {
 protected:
     // The level of the given list at `index`; null (the case skipped) past
     // its end.
-    const LevelInfo* mount(bool arenas, int32_t index, int32_t slots)
+    const LevelInfo* mount(bool arenas, int32_t index, int32_t slots, uint32_t seed = kSeed)
     {
-        engineSrand(kSeed);
+        engineSrand(seed);
         const std::string packed = std::string(std::getenv("VORLUND_BINARY_DIR")) + "/bin/data.sar";
         EXPECT_TRUE(m_data.mount(m_disk, packed.c_str())) << packed;
         EXPECT_TRUE(m_rig.app->m_config.loadConfig(m_data)) << m_rig.app->m_config.error();
@@ -266,20 +270,33 @@ TEST_P(Circuit, ComputersDriveThreeLapsAndAllComeIn)
 
 INSTANTIATE_TEST_SUITE_P(Levels, Circuit, ::testing::Range(0, kCircuitSlots));
 
-class Arena : public DataSetRace, public ::testing::WithParamInterface<int32_t> {};
+class Arena : public DataSetRace, public ::testing::WithParamInterface<std::tuple<int32_t, uint32_t>> {};
 
 TEST_P(Arena, ComputersAloneFightItOutToTheLastKart)
 {
-    const LevelInfo* level = mount(true, GetParam(), kArenaSlots);
+    const auto [slot, seed] = GetParam();
+    const LevelInfo* level = mount(true, slot, kArenaSlots, seed);
     if (!level)
-        GTEST_SKIP() << "no arena " << GetParam();
-    SCOPED_TRACE(level->name);
+        GTEST_SKIP() << "no arena " << slot;
+    SCOPED_TRACE(level->name + ", seed " + std::to_string(seed));
     RaceSetup& setup = setUp(*level);
     setup.gameType = Race::LastManStanding;
     setup.laps = -1;
     TestRace& race = m_rig.make();
     race.load(&m_data, setup, &m_rig.input);
     ASSERT_TRUE(race.loaded());
+    // The computers' lines run both ways round the arena: its drivers meet
+    // head on instead of chasing each other round it for ever.
+    int32_t against = 0;
+    const Path& first = race.m_paths[0];
+    for (int32_t i = 1; i < race.m_pathCount; ++i) {
+        const Path& other = race.m_paths[i];
+        ASSERT_GE(other.count, 2);
+        const Vector3& p = other.points[1];
+        const int32_t near = first.nearestSegment(p);
+        against += vec::dot(first.directions[size_t(near)], other.directions[1]) < 0.0f ? 1 : 0;
+    }
+    EXPECT_GE(against, 1) << "every line runs the same way round";
     m_rig.startRace();
     ASSERT_TRUE(race.m_started) << "a race of computers only starts";
     const double start = race.raceClock();
@@ -300,30 +317,12 @@ TEST_P(Arena, ComputersAloneFightItOutToTheLastKart)
         watch.observe();
     }
     const bool byItsRule = race.m_countdownPhase == 6;
-    std::printf("%s: %d karts out after %.0f s%s\n", level->name.c_str(), byItsRule ? outBeforeEnd : kartsOut(),
-                race.raceClock() - start, byItsRule ? ", the fight over" : "");
-    // The power-ups, the rams and the pickups knock all but the last two out
-    // in the fight's time. The last two computers do not hunt each other and
-    // can circle the arena apart: a referee then puts the weaker one out.
-    if (!byItsRule) {
-        ASSERT_GE(kartsOut(), race.m_kartCount - 2) << "the fight did not come down to two in " << kArenaFight << " s";
-        int32_t weaker = -1;
-        for (int32_t i = 0; i < race.m_kartCount; ++i) {
-            const int32_t e = race.m_karts[i]->energy();
-            if (e >= 1 && (weaker < 0 || e < race.m_karts[weaker]->energy()))
-                weaker = i;
-        }
-        ASSERT_GE(weaker, 0);
-        if (kartsOut() < race.m_kartCount - 1)
-            race.m_karts[weaker]->setEnergy(0);
-        while (race.m_countdownPhase != 6 && race.raceClock() - start < kArenaFight + 10.0) {
-            outBeforeEnd = kartsOut();
-            m_rig.frame(kFrame);
-            watch.observe();
-        }
-    }
+    std::printf("%s, seed %u: %d karts out after %.0f s%s\n", level->name.c_str(), seed,
+                byItsRule ? outBeforeEnd : kartsOut(), race.raceClock() - start, byItsRule ? ", the fight over" : "");
     watch.print(level->name);
-    ASSERT_EQ(race.m_countdownPhase, 6) << "the fight did not end";
+    // The power-ups, the rams and the pickups knock all but the last kart
+    // out in the fight's time, with no one to help them.
+    ASSERT_TRUE(byItsRule) << "the fight did not end in " << kArenaFight << " s";
     // The karts that are out stay where they stopped, in the others' way:
     // a kart may be jammed among them for a while.
     watch.expectSound(false);
@@ -339,7 +338,12 @@ TEST_P(Arena, ComputersAloneFightItOutToTheLastKart)
     EXPECT_NEAR(times[times.size() - 1] - times[times.size() - 2], 1.0f, 1e-3f);
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, Arena, ::testing::Range(0, kArenaSlots));
+INSTANTIATE_TEST_SUITE_P(Levels, Arena,
+                         ::testing::Combine(::testing::Range(0, kArenaSlots), ::testing::ValuesIn(kArenaSeeds)),
+                         [](const ::testing::TestParamInfo<Arena::ParamType>& info) {
+                             return "arena" + std::to_string(std::get<0>(info.param)) + "_seed" +
+                                    std::to_string(std::get<1>(info.param));
+                         });
 
 // Progress along the race: laps and the position map; -1 near the line,
 // where the lap counter and the map do not turn over at the same place.

@@ -200,14 +200,15 @@ TEST_F(Contacts, WheelsGripAcrossTheAxleAndSlideWithSpeed)
     CollisionObject* ground = object(10);
     CollisionObject* grass = object(12);
 
-    // At rest: the direction is (0, 1, 0) across the axle, and no slip
-    // before the start.
+    // At rest: the direction is the one the wheel rolls on the ground, and
+    // no slip before the start.
     ContactHandler answer = road.onContact(contact(wheel, ground));
     EXPECT_TRUE(answer.m_createContact);
     EXPECT_EQ(answer.m_surface.mode,
               dContactFDir1 | dContactSoftERP | dContactSoftCFM | dContactSlip1 | dContactSlip2 | dContactApprox1);
     EXPECT_DOUBLE_EQ(answer.m_surface.mu, 5.0);
-    EXPECT_DOUBLE_EQ(answer.m_fdir1[1], 1.0);
+    EXPECT_DOUBLE_EQ(answer.m_fdir1[1], 0.0);
+    EXPECT_DOUBLE_EQ(std::fabs(answer.m_fdir1[2]), 1.0);
     EXPECT_DOUBLE_EQ(answer.m_surface.slip1, 0.0);
     EXPECT_DOUBLE_EQ(answer.m_surface.slip2, 0.0);
     EXPECT_DOUBLE_EQ(answer.m_surface.soft_erp, double(wheelsERP));
@@ -234,6 +235,87 @@ TEST_F(Contacts, WheelsGripAcrossTheAxleAndSlideWithSpeed)
     EXPECT_EQ(k.m_onRoughGround, 1);
     road.onContact(contact(wheel, ground));
     EXPECT_EQ(k.m_onRoughGround, 0);
+}
+
+// A wheel's first friction direction always lies on the ground, whatever
+// its motion: ODE builds the second one as normal x fdir1, and a first one
+// along the normal leaves an empty row that fills the bodies with NaNs. A
+// kart put back on the track drops straight down onto it.
+TEST_F(Contacts, WheelsGripOnTheGroundWhateverTheirMotion)
+{
+    WheelRoadContact road(&m_race);
+    WheelRoughContact rough(&m_race);
+    Kart& k = kart(0);
+    k.m_mu = 5.0f;
+    k.m_slip = 0.01f;
+    k.m_drift = 0.5f;
+    k.m_driftExp = 2.0f;
+    CollisionObject* ground = object(10);
+    CollisionObject* grass = object(12);
+    struct Case {
+        const char* what;
+        Vector3 axis;
+        Vector3 velocity;
+        Vector3 normal;
+        int32_t gear;
+    };
+    const float r = std::sqrt(0.5f);
+    const Case cases[] = {
+        {"at rest on the flat", {1, 0, 0}, {0, 0, 0}, {0, 1, 0}, 0},
+        {"dropping straight down", {1, 0, 0}, {0, -1.98f, 0}, {0, 1, 0}, 0},
+        {"dropping straight down in gear", {1, 0, 0}, {0, -1.98f, 0}, {0, 1, 0}, 1},
+        {"rolling up a slope", {1, 0, 0}, {0, 2, 2}, {0, r, -r}, 1},
+        {"dropping onto a slope", {1, 0, 0}, {0, -3, 0}, {0, r, -r}, 1},
+        {"on its side", {0, 1, 0}, {0, -1, 0}, {0, 1, 0}, 1},
+        {"rolling along", {1, 0, 0}, {0.5f, 0, 4}, {0, 1, 0}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        k.m_gear = c.gear;
+        dWorldID world = dWorldCreate();
+        dWorldSetGravity(world, 0, -9.81, 0);
+        dJointGroupID contacts = dJointGroupCreate(0);
+        CollisionObject* wheel = object(6, &k);
+        wheel->m_body = dBodyCreate(world);
+        dGeomSetBody(wheel->m_geom, wheel->m_body);
+        dMass mass;
+        dMassSetSphereTotal(&mass, 0.2, 0.14);
+        dBodySetMass(wheel->m_body, &mass);
+        dBodySetLinearVel(wheel->m_body, c.velocity.x, c.velocity.y, c.velocity.z);
+        wheel->m_axis[0] = c.axis.x;
+        wheel->m_axis[1] = c.axis.y;
+        wheel->m_axis[2] = c.axis.z;
+        for (RaceContactHandler* handler : std::initializer_list<RaceContactHandler*>{&road, &rough}) {
+            dContactGeom geom = contact(wheel, handler == &road ? ground : grass);
+            geom.normal[0] = c.normal.x;
+            geom.normal[1] = c.normal.y;
+            geom.normal[2] = c.normal.z;
+            const ContactHandler answer = handler->onContact(geom);
+            const Vector3 fdir{float(answer.m_fdir1[0]), float(answer.m_fdir1[1]), float(answer.m_fdir1[2])};
+            EXPECT_NEAR(fdir.length(), 1.0, 1e-5);
+            EXPECT_NEAR(fdir.x * c.normal.x + fdir.y * c.normal.y + fdir.z * c.normal.z, 0.0, 1e-5);
+            // The contact in a world step with the wheels' own softness.
+            dContact joint{};
+            joint.surface = answer.m_surface;
+            joint.geom = geom;
+            joint.geom.g1 = wheel->m_geom;
+            joint.geom.g2 = nullptr;
+            for (int i = 0; i < 3; ++i)
+                joint.fdir1[i] = answer.m_fdir1[i];
+            dJointAttach(dJointCreateContact(world, contacts, &joint), wheel->m_body, nullptr);
+        }
+        dWorldQuickStep(world, 0.01);
+        const dReal* v = dBodyGetLinearVel(wheel->m_body);
+        const dReal* w = dBodyGetAngularVel(wheel->m_body);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_TRUE(std::isfinite(v[i])) << i;
+            EXPECT_TRUE(std::isfinite(w[i])) << i;
+        }
+        dJointGroupDestroy(contacts);
+        dGeomSetBody(wheel->m_geom, nullptr);
+        wheel->m_body = nullptr;
+        dWorldDestroy(world);
+    }
 }
 
 TEST_F(Contacts, PickupsAreTakenOnceAndComeBackLater)
