@@ -7,12 +7,18 @@
 #include "game/app/Hud.h"
 #include "game/app/RaceSetup.h"
 #include "game/app/TextTable.h"
+#include "game/menu/ScreenManifest.h"
 
 #include <CEGUI/Font.h>
+#include <CEGUI/LeftAlignedRenderedString.h>
+#include <CEGUI/RenderedStringWordWrapper.h>
 #include <CEGUI/Window.h>
+#include <CEGUI/widgets/PushButton.h>
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
+#include <sstream>
 #include <vector>
 
 namespace {
@@ -75,6 +81,173 @@ TEST(TextsFit, TheMenuChoicesAndTheRaceStartMessageFitTheirWindowsInEveryLanguag
         }
     }
     table.language = language;
+}
+
+const char* const kLanguages[5] = {"DE", "EN", "FR", "SP", "IT"};
+
+// Windows whose text is typed, picked from a list or drawn by the widget's
+// parts: their text is not a label's.
+bool holdsLabel(const CEGUI::Window& window)
+{
+    for (const char* type : {"Editbox", "Combobox", "ComboDropList", "Listbox", "MultiColumnList", "Slider",
+                             "Scrollbar", "Thumb"})
+        if (window.getType().find(type) != CEGUI::String::npos)
+            return false;
+    return true;
+}
+
+// How the text runs over its window, in words; "" when it fits. A window
+// that wraps its words must hold all its lines in its height; one that does
+// not, each line within the share of its width and all of them in its
+// height.
+std::string overflow(const CEGUI::Window& window)
+{
+    const CEGUI::Font* font = window.getFont();
+    const CEGUI::Sizef size = window.getUnclippedOuterRect().get().getSize();
+    if (!font || size.d_width <= 0.0f || size.d_height <= 0.0f)
+        return "";
+    const bool wraps = window.isPropertyPresent("HorzFormatting") &&
+                       window.getProperty("HorzFormatting").find("WordWrap") != CEGUI::String::npos;
+    std::ostringstream out;
+    if (wraps) {
+        // Wrapped within the share of the width, as the other texts keep to it.
+        CEGUI::RenderedStringWordWrapper<CEGUI::LeftAlignedRenderedString> wrapped(window.getRenderedString());
+        wrapped.format(&window, CEGUI::Sizef(size.d_width * kFill, size.d_height));
+        const float width = wrapped.getHorizontalExtent(&window);
+        const float height = wrapped.getVerticalExtent(&window);
+        if (width > size.d_width * kFill)
+            out << "a word " << width << " wide in " << size.d_width;
+        else if (height > size.d_height)
+            out << wrapped.getFormattedLineCount() << " lines " << height << " high in " << size.d_height;
+        return out.str();
+    }
+    const CEGUI::String& text = window.getTextVisual();
+    size_t lines = 0;
+    for (size_t start = 0; start <= text.length(); ++lines) {
+        size_t end = text.find('\n', start);
+        if (end == CEGUI::String::npos)
+            end = text.length();
+        const float width = font->getTextExtent(text.substr(start, end - start));
+        if (width > size.d_width * kFill) {
+            out << width << " wide in " << size.d_width;
+            return out.str();
+        }
+        start = end + 1;
+    }
+    // Every line but the last takes the font's spacing, the last its height.
+    const float height = float(lines - 1) * font->getLineSpacing() + font->getFontHeight();
+    if (height > size.d_height)
+        out << lines << " lines " << height << " high in " << size.d_height;
+    return out.str();
+}
+
+// Every label under the root whose text is one of the table's, checked; what
+// runs over, once each.
+void checkLabels(const CEGUI::Window& root, const std::set<CEGUI::String>& table, const char* language,
+                 size_t& checked, std::set<std::string>& over)
+{
+    for (size_t i = 0; i < root.getChildCount(); ++i) {
+        const CEGUI::Window& child = *root.getChildAtIdx(i);
+        if (!child.isVisible() || !holdsLabel(child))
+            continue;
+        if (table.count(child.getText())) {
+            ++checked;
+            const std::string runs = overflow(child);
+            if (!runs.empty())
+                over.insert(std::string(language) + " " + child.getNamePath().c_str() + " \"" +
+                            child.getText().c_str() + "\" in " + child.getFont()->getName().c_str() + ": " + runs);
+        }
+        checkLabels(child, table, language, checked, over);
+    }
+}
+
+// Each value a selector shows, from one press of its button to the next.
+struct Selector {
+    const char* button;
+    const char* label;
+};
+const Selector kSelectors[] = {
+    {"SingleRace/BtnTrackInc", "SingleRace/ImgTrack"},      {"SingleRace/BtnCcmInc", "SingleRace/LblCcm"},
+    {"SingleRace/BtnLapsInc", "SingleRace/LblLaps"},        {"LastManStanding/BtnTrackInc", "LastManStanding/ImgTrack"},
+    {"TwoPlayers/BtnGameInc", "TwoPlayers/LblGame"},        {"TwoPlayers/BtnTrackInc", "TwoPlayers/ImgTrack"},
+    {"TwoPlayers/BtnKart1Inc", "TwoPlayers/ImgKart1"},      {"TwoPlayers/BtnLapsInc", "TwoPlayers/LblLaps"},
+    {"TwoPlayers/BtnCcmInc", "TwoPlayers/LblCcm"},          {"LastManStanding/BtnCcmInc", "LastManStanding/LblCcm"},
+    {"Profile/BtnCharacterNext", "Profile/ImgCharacter"},
+};
+
+TEST(TextsFit, EveryLabelOfEveryScreenFitsItsWindowInEveryLanguage)
+{
+    MenuRig rig("texts-fit-screens");
+    std::string why;
+    ASSERT_TRUE(rig.start(why)) << why;
+    rig.app->m_settings.multilanguage = 1;
+    rig.addProfile();
+    rig.addSeason();
+    rig.openMenu();
+    rig.settle();
+    ASSERT_EQ(rig.shown(), "MainMenu");
+    // Every screen's texts once: the ranking, career and shop are filled
+    // as they are shown.
+    for (const char* button : {"MainMenu/BtnLoadProfile", "Singleplayer/BtnCareer", "Ranking/BtnContinue",
+                               "Career/BtnShop"}) {
+        rig.click(button);
+        rig.settle();
+    }
+
+    for (uint32_t language : {0u, 2u, 3u, 4u, 1u}) {
+        SCOPED_TRACE(kLanguages[language]);
+        rig.click("Shop/BtnBack");
+        rig.settle();
+        ASSERT_EQ(rig.shown(), "Career");
+        rig.click("Career/BtnBack");
+        rig.settle();
+        rig.click("Singleplayer/BtnBack");
+        rig.settle();
+        ASSERT_EQ(rig.shown(), "MainMenu");
+        rig.click("MainMenu/BtnOptions");
+        rig.settle();
+        rig.choose("Options/CboLanguage", language);
+        rig.click("Options/BtnOk");
+        rig.settle();
+        ASSERT_EQ(rig.shown(), "MainMenu");
+        ASSERT_EQ(rig.app->m_textTable->language, language);
+        for (const char* button : {"MainMenu/BtnLoadProfile", "Singleplayer/BtnCareer", "Ranking/BtnContinue",
+                                   "Career/BtnShop"}) {
+            rig.click(button);
+            rig.settle();
+        }
+        ASSERT_EQ(rig.shown(), "Shop");
+
+        std::set<std::string> over;
+        for (const Selector& selector : kSelectors) {
+            CEGUI::Window* button = rig.window(selector.button);
+            const CEGUI::Window* label = rig.window(selector.label);
+            ASSERT_TRUE(button && label) << selector.button;
+            for (int press = 0; press < 10; ++press) {
+                CEGUI::WindowEventArgs args(button);
+                button->fireEvent(CEGUI::PushButton::EventClicked, args, CEGUI::PushButton::EventNamespace);
+                const std::string runs = overflow(*label);
+                if (!runs.empty())
+                    over.insert(std::string(kLanguages[language]) + " " + selector.label + " \"" +
+                                label->getText().c_str() + "\" in " + label->getFont()->getName().c_str() + ": " +
+                                runs);
+            }
+        }
+
+        // The texts of the table in this language.
+        std::set<CEGUI::String> table;
+        for (int32_t id = 0; id < 100000; ++id)
+            if (rig.app->m_textTable->hasText(language, id))
+                table.insert(rig.app->m_textTable->getText(id));
+        size_t checked = 0;
+        std::set<std::string> roots;
+        for (const ScreenManifest& screen : screenManifests())
+            if (const CEGUI::Window* root = rig.window(screen.root); root && roots.insert(screen.root).second)
+                checkLabels(*root, table, kLanguages[language], checked, over);
+        EXPECT_GT(checked, 150u);
+        for (const std::string& text : over)
+            ADD_FAILURE() << text;
+    }
 }
 
 } // namespace
