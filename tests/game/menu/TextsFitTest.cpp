@@ -4,6 +4,7 @@
 // fonts scale with the height, the layouts with the window).
 #include "MenuRig.h"
 
+#include "game/app/Gui.h"
 #include "game/app/Hud.h"
 #include "game/app/RaceSetup.h"
 #include "game/app/TextTable.h"
@@ -13,6 +14,7 @@
 #include <CEGUI/LeftAlignedRenderedString.h>
 #include <CEGUI/RenderedStringWordWrapper.h>
 #include <CEGUI/Window.h>
+#include <CEGUI/WindowManager.h>
 #include <CEGUI/widgets/PushButton.h>
 #include <gtest/gtest.h>
 
@@ -142,13 +144,14 @@ std::string overflow(const CEGUI::Window& window)
 }
 
 // Every label under the root whose text is one of the table's, checked; what
-// runs over, once each.
+// runs over, once each. Hidden windows count too where they show as the
+// game goes on.
 void checkLabels(const CEGUI::Window& root, const std::set<CEGUI::String>& table, const char* language,
-                 size_t& checked, std::set<std::string>& over)
+                 size_t& checked, std::set<std::string>& over, bool hidden = false)
 {
     for (size_t i = 0; i < root.getChildCount(); ++i) {
         const CEGUI::Window& child = *root.getChildAtIdx(i);
-        if (!child.isVisible() || !holdsLabel(child))
+        if ((!hidden && !child.isVisible()) || !holdsLabel(child))
             continue;
         if (table.count(child.getText())) {
             ++checked;
@@ -157,7 +160,7 @@ void checkLabels(const CEGUI::Window& root, const std::set<CEGUI::String>& table
                 over.insert(std::string(language) + " " + child.getNamePath().c_str() + " \"" +
                             child.getText().c_str() + "\" in " + child.getFont()->getName().c_str() + ": " + runs);
         }
-        checkLabels(child, table, language, checked, over);
+        checkLabels(child, table, language, checked, over, hidden);
     }
 }
 
@@ -248,6 +251,78 @@ TEST(TextsFit, EveryLabelOfEveryScreenFitsItsWindowInEveryLanguage)
         for (const std::string& text : over)
             ADD_FAILURE() << text;
     }
+}
+
+// The race's display and dialogs, in each language: the HUD's captions and
+// places with one view and with two, the pause dialog, and the results'
+// headers and places of both results layouts.
+TEST(TextsFit, TheRaceDisplayAndItsDialogsFitInEveryLanguage)
+{
+    MenuRig rig("texts-fit-race");
+    std::string why;
+    ASSERT_TRUE(rig.start(why)) << why;
+    RaceSetup setup;
+    ASSERT_FALSE(rig.app->m_config.singleRaceTracks().empty());
+    setup.level = rig.app->m_config.singleRaceTracks().front();
+    TextTable& table = *rig.app->m_textTable;
+    const uint32_t language = table.language;
+
+    std::vector<LoadedScreen> dialogs;
+    dialogs.push_back(loadScreenLayout({"Pause.layout", "Pause", {"Pause/BtnContinue", "Pause/Note/LblNote"}}));
+    dialogs.push_back(loadScreenLayout({"Results.layout", "Results", {"Results/LblHeader", "Results/LblRank01"}}));
+    const struct {
+        size_t dialog;
+        const char* window;
+        std::vector<int32_t> texts;
+    } cases[] = {
+        {0, "Pause/BtnContinue", {10340, 10350, 10360}},
+        {0, "Pause/Note/LblNote", {10370}},
+        // Single race, coin race, timed run, last man standing, a career's race.
+        {1, "Results/LblHeader", {5010, 5040, 5030, 5020, 5015}},
+        {1, "Results/LblRank01", {7000, 7010, 7020, 7030, 7040, 7050, 7060}},
+    };
+    std::set<std::string> over;
+    for (uint32_t l = 0; l < 5; ++l) {
+        table.language = l;
+        for (int32_t views : {1, 2}) {
+            Hud hud(rig.app.get(), &setup, views);
+            size_t checked = 0;
+            std::set<CEGUI::String> texts;
+            for (int32_t id : {10600, 10610, 10620, 10630})
+                texts.insert(table.getText(id));
+            checkLabels(*rig.window("HUD"), texts, kLanguages[l], checked, over, true);
+            EXPECT_EQ(checked, size_t(4 * views));
+            // The times beside the captions, at their longest.
+            for (int32_t view = 1; view <= views; ++view)
+                for (const char* value : {"LblTotalTimeValue", "LblLapTimeValue", "LblBestLapTimeValue"}) {
+                    CEGUI::Window& time =
+                        *rig.window("HUD/" + std::string(value) + (views == 2 ? std::to_string(view) : ""));
+                    const float width = time.getFont()->getTextExtent(Hud::formatTime(3599.99f));
+                    if (width > time.getUnclippedOuterRect().get().getWidth() * kFill)
+                        over.insert(std::string(time.getNamePath().c_str()) + ": " + std::to_string(width) + " wide");
+                }
+            for (int32_t rank = 0; rank < 7; ++rank) {
+                hud.setRank(rank, 0);
+                const CEGUI::Window& place = *rig.window(views == 2 ? "HUD/LblRankValue1" : "HUD/LblRankValue");
+                if (const std::string runs = overflow(place); !runs.empty())
+                    over.insert(std::string(kLanguages[l]) + " " + place.getText().c_str() + ": " + runs);
+            }
+        }
+        for (const auto& c : cases) {
+            CEGUI::Window* window = gui::find(dialogs[c.dialog].root, c.window);
+            for (int32_t id : c.texts) {
+                window->setText(table.getText(id));
+                if (const std::string runs = overflow(*window); !runs.empty())
+                    over.insert(std::string(kLanguages[l]) + " " + c.window + " \"" + window->getText().c_str() +
+                                "\": " + runs);
+            }
+        }
+    }
+    for (const std::string& text : over)
+        ADD_FAILURE() << text;
+    for (const LoadedScreen& dialog : dialogs)
+        CEGUI::WindowManager::getSingleton().destroyWindow(dialog.root);
+    table.language = language;
 }
 
 } // namespace
