@@ -9,12 +9,16 @@
 #include "game/app/RaceSetup.h"
 #include "game/app/TextTable.h"
 #include "game/menu/ScreenManifest.h"
+#include "platform/d3d9/D3D9Types.h"
 
 #include <CEGUI/Font.h>
 #include <CEGUI/LeftAlignedRenderedString.h>
 #include <CEGUI/RenderedStringWordWrapper.h>
 #include <CEGUI/Window.h>
 #include <CEGUI/WindowManager.h>
+#include <CEGUI/widgets/Combobox.h>
+#include <CEGUI/widgets/Editbox.h>
+#include <CEGUI/widgets/ListboxItem.h>
 #include <CEGUI/widgets/PushButton.h>
 #include <gtest/gtest.h>
 
@@ -248,6 +252,29 @@ TEST(TextsFit, EveryLabelOfEveryScreenFitsItsWindowInEveryLanguage)
             if (const CEGUI::Window* root = rig.window(screen.root); root && roots.insert(screen.root).second)
                 checkLabels(*root, table, kLanguages[language], checked, over);
         EXPECT_GT(checked, 150u);
+        // What a combo box shows in its box: every entry of its list, and
+        // for the video modes, which follow the display, the widest a
+        // display gives.
+        for (const char* path : {"Options/CboVideoMode", "Options/CboLanguage"}) {
+            auto* combo = dynamic_cast<CEGUI::Combobox*>(rig.window(path));
+            ASSERT_NE(combo, nullptr) << path;
+            std::vector<CEGUI::String> entries;
+            for (size_t i = 0; i < combo->getItemCount(); ++i)
+                entries.push_back(combo->getListboxItemFromIndex(i)->getText());
+            D3DDISPLAYMODE widest{};
+            widest.Width = 2560;
+            widest.Height = 1600;
+            for (const VideoMode& mode : Menu::videoModes({widest}, true))
+                entries.push_back(mode.label);
+            const CEGUI::Window& box = *combo->getEditbox();
+            const float room = box.getUnclippedOuterRect().get().getWidth() * kFill;
+            for (const CEGUI::String& entry : entries) {
+                const float width = box.getFont()->getTextExtent(entry);
+                if (width > room)
+                    over.insert(std::string(kLanguages[language]) + " " + path + " \"" + entry.c_str() + "\": " +
+                                std::to_string(width) + " wide in " + std::to_string(room));
+            }
+        }
         for (const std::string& text : over)
             ADD_FAILURE() << text;
     }
