@@ -1,8 +1,8 @@
 #pragma once
 // What a window shows of its text once the GUI has read its formatting: the
-// characters of its text runs in order, lines ended by '\n', and whether everything is drawn as
-// plain text in the window's own font and one colour (no picture, no other
-// window, no font or colour of the text's choosing).
+// characters of its text runs in order, lines ended by '\n', and whether
+// everything is drawn as plain text in the window's own font and one colour
+// (no picture, no other window, no font or colour of the text's choosing).
 #include <CEGUI/Font.h>
 #include <CEGUI/RenderedString.h>
 #include <CEGUI/RenderedStringTextComponent.h>

@@ -1,7 +1,10 @@
-// Texts that once ran over their windows, on our packed data set: in every
-// language each of them fits inside its window with room to spare on both
-// sides, drawn in the window's own font at the game's 1024 x 768 (the
-// fonts scale with the height, the layouts with the window).
+// The texts of the table on our packed data set, in every language: each
+// fits inside its window with room to spare on both sides, drawn in the
+// window's own font at the game's 1024 x 768 (the fonts scale with the
+// height, the layouts with the window); a text the window wraps keeps to its
+// height. Every screen of the menu is measured as the player reaches it after
+// choosing the language, with every value its selectors show, and the race's
+// display and dialogs with them.
 #include "MenuRig.h"
 
 #include "game/app/Gui.h"
