@@ -89,7 +89,7 @@ void Menu::showLobby(bool host)
         char name[MAX_COMPUTERNAME_LENGTH + 1] = {};
         DWORD size = sizeof(name);
         const std::string computer = GetComputerNameA(name, &size) ? name : "";
-        hostLabel->setText(m_textTable->getText(20050) + gui::text(computer));
+        hostLabel->setText(m_textTable->getText(20050) + gui::plainText(computer));
         hostLabel->setVisible(true);
     } else {
         hostLabel->setText("");
@@ -269,7 +269,7 @@ void Menu::refreshLobbySlots()
             "Image", gui::image("Speed", ready == SlotWaiting ? "IconWaiting"
                                          : ready == SlotReady ? "IconReady"
                                                           : "FullTransparentBrush"));
-        m_windows[rowName("LblName", row)]->setText(m_lobbyNames[row]);
+        m_windows[rowName("LblName", row)]->setText(gui::plainText(m_lobbyNames[row]));
         const KartInfo* kart = m_lobbyKart[row] >= 0 ? m_application->kartAt(m_lobbyKart[row]) : nullptr;
         m_windows[rowName("ImgKart", row)]->setProperty(
             "Image", m_lobbyKart[row] < 0 ? gui::image("Speed", "FullTransparentBrush")
