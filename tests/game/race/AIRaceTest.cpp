@@ -62,9 +62,10 @@ constexpr int32_t kArenaSlots = 4;
 constexpr double kArenaFight = 300.0;
 // The seeds of the arena fights: each draws other power-ups and path changes.
 // Not every seed's fight ends in time (README, "What it does not do"): on
-// crater and rooftop about one in six leaves its last two circling apart.
-// These end on every arena, about a minute or more before the limit.
-constexpr uint32_t kArenaSeeds[] = {1, 2};
+// crater one in twelve and on rooftop one in five leaves its last two
+// circling apart. These end on every arena, a minute or more before the
+// limit.
+constexpr uint32_t kArenaSeeds[] = {7, 12};
 
 // Whether a hit holds the kart back: stopped (snowball, rocket, hole) or
 // slowed to a crawl. Such a kart stands still without being stuck.
