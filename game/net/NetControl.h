@@ -26,7 +26,7 @@ public:
         StateOk = 0,           // also after a connect whose socket dropped before any reply
         StateRefused = 1,      // refused by the relay, or no reply within 5 s
         StateHostLeft = 3,
-        StatePlayerLeft = 4,   // another player left a locked game; the others play on
+        StatePlayerLeft = 4,   // another player left; the others play on
         StateDisconnected = 5, // this side left
         StateNoConnection = 6, // the name did not resolve or the TCP connect failed
     };

@@ -324,8 +324,13 @@ TEST_F(NetControlTest, GuestRejoinsThenTheHostLeaves)
     auto guest = client();
     ASSERT_TRUE(host->connect("127.0.0.1", true));
     ASSERT_TRUE(guest->connect("127.0.0.1", false));
+    const int32_t slot = guest->getOwnSlot();
     guest->disconnect();
+    // The relay tells the host, also in an open game; then the place is free.
+    EXPECT_TRUE(eventually([&] { return host->getState() == NetControl::StatePlayerLeft; }));
+    EXPECT_EQ(host->takeDepartedSlots(), 1u << slot);
     ASSERT_TRUE(guest->connect("127.0.0.1", false));
+    EXPECT_EQ(guest->getOwnSlot(), slot);
     EXPECT_EQ(guest->getState(), NetControl::StateOk);
     host->disconnect();
     EXPECT_TRUE(eventually([&] { return !guest->isConnected(); }));

@@ -177,6 +177,35 @@ TEST(Socket, ReaderThatStopsIsDroppedAfterTheStallTime)
     EXPECT_FALSE(client.isConnected());
 }
 
+// A peer that stops reading is dropped after the stall time also when
+// every byte sent to it still fits in the kernel's buffers: what it has not
+// acknowledged waits for it as much as the queue does.
+TEST(Socket, ReaderThatStopsIsDroppedWhileTheKernelHoldsItsBytes)
+{
+    class QuickStallServer : public ServerSocket {
+    public:
+        ServerConnection* createConnection(int sock) override
+        {
+            auto* connection = new EchoConnection(sock);
+            connection->setStallTimeout(300ms);
+            return connection;
+        }
+    };
+    QuickStallServer server;
+    server.setBindAddress("127.0.0.1");
+    ASSERT_TRUE(server.listen(0));
+    std::thread acceptor([&] { server.listenAndAccept(0, 2000); });
+    LoopbackPeer stalled;
+    ASSERT_TRUE(stalled.connect(server.getPort(), 4096));
+    acceptor.join();
+    // Echoed back: a few kilobytes more than the reader's buffer holds, far
+    // less than the server's.
+    ASSERT_TRUE(stalled.send(Bytes(12 * 1024, 0x42)));
+    for (int i = 0; i < 500 && server.connectionCount() > 0; ++i)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(server.connectionCount(), 0u);
+}
+
 TEST(Socket, ReaderThatStopsIsDroppedOnceItsQueueOverflows)
 {
     LoopbackListener listener;
