@@ -15,6 +15,7 @@
 #include "game/menu/ProfileStore.h"
 #include "game/menu/RankingScreen.h"
 #include "game/menu/ShopScreen.h"
+#include "game/net/NetControl.h"
 #include "platform/win/MessageBox.h"
 
 #include <CEGUI/Exceptions.h>
@@ -233,8 +234,11 @@ void Menu::chooseFirstScreen(const RaceSetup& setup)
         }
         break;
     case 2:
-        // A race that lost its game says so over the multiplayer screen.
-        m_connectionNoticePending = setup.connectionLost;
+        // A race that lost its game says so over the multiplayer screen:
+        // the host that left, or the connection.
+        m_connectionNotice = !setup.connectionLost ? 0
+                             : NetControl::getInstance().getState() == NetControl::StateHostLeft ? kTextHostLeft
+                                                                                                 : kTextConnectionLost;
         showMultiplayer();
         break;
     default:
@@ -245,6 +249,8 @@ void Menu::chooseFirstScreen(const RaceSetup& setup)
 
 Menu::~Menu()
 {
+    if (m_joinKind != JoinKind::None)
+        NetControl::getInstance().cancelConnect();
     removeLobbyHandlers();
     Application& app = *m_application;
     if (m_result == 1)

@@ -106,6 +106,11 @@ bool Race::updateCountdown()
     return go;
 }
 
+const Vector3& Race::progressPosition(int32_t kart) const
+{
+    return m_departed[kart] ? m_departedAt[kart] : m_karts[kart]->m_position;
+}
+
 void Race::updatePositions()
 {
     // A kart that has finished keeps its place: ahead of every kart still
@@ -122,7 +127,7 @@ void Race::updatePositions()
     int32_t order[kMaxKarts];
     int32_t key[kMaxKarts];
     for (int32_t i = 0; i < m_kartCount; ++i) {
-        key[i] = m_karts[i]->m_lap * 256 + positionValue(m_karts[i]->m_position);
+        key[i] = m_karts[i]->m_lap * 256 + positionValue(progressPosition(i));
         // Highest key first; on a tie the better rank of the last update
         // stays in front.
         int32_t at = i;
@@ -222,7 +227,8 @@ void Race::updateHud()
         }
     }
     for (int32_t i = 0; i < m_kartCount; ++i)
-        m_hud->updateMarker(i, m_karts[i]->m_position);
+        if (!m_departed[i])
+            m_hud->updateMarker(i, m_karts[i]->m_position);
     if (m_setup->gameType != LastManStanding)
         return;
     for (int32_t view = 0; view < m_viewCount; ++view) {

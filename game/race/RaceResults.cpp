@@ -93,7 +93,7 @@ void Race::finishRemainingKarts()
         const Kart& kart = *m_karts[i];
         if (kart.m_finished)
             continue;
-        unfinished[count] = {kart.m_lap, positionValue(kart.m_position)};
+        unfinished[count] = {kart.m_lap, positionValue(progressPosition(i))};
         indices[count++] = i;
     }
     float times[kMaxKarts];

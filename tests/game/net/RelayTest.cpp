@@ -602,6 +602,22 @@ TEST_F(RelayHostileTest, ConnectionsThatNeverJoinGiveWayToPlayers)
         EXPECT_TRUE(talkers[i]->closedWithin(4000ms)) << "talker " << i;
 }
 
+// A client that takes its time before it asks to join still gets in.
+TEST_F(RelayHostileTest, AClientThatSpeaksLateJoins)
+{
+    LoopbackPeer late;
+    ASSERT_TRUE(late.connect(relay->getPort()));
+    for (int i = 0; i < 200 && relay->silentCount() == 0; ++i)
+        std::this_thread::sleep_for(5ms);
+    ASSERT_EQ(relay->silentCount(), 1u) << "held without a connection";
+    late.sendChunk(2);
+    const auto reply = late.read();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->id, 3);
+    late.sendChunk(6);
+    expectDeparture(2, {host.get(), guest.get()});
+}
+
 // A crowd of idle connections and a client that reconnects without pause
 // leave room for a real player, who joins at once.
 TEST_F(RelayHostileTest, IdleAndReconnectingClientsLeaveRoomForARealJoin)
