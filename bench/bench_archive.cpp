@@ -30,6 +30,7 @@
 #include <memory>
 #include <spawn.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -337,8 +338,74 @@ void BM_DecodeAgainstBzip2(benchmark::State& state, const EntryClass* kind, size
     g_figures.push_back(figures);
 }
 
+// What a forged archive costs: four 5 MB entries of noise whose table
+// claims 360 times their stored size, as much as a stored byte could ever
+// decode to (some 1.9 GB each).
+// Every entry is opened (and refused) in a child process; the figure is its
+// peak resident memory above that of a child that only mounts.
+struct ForgedFigures {
+    double archiveMB = 0;
+    double claimedMB = 0;
+    double peakMB = -1;
+};
+ForgedFigures g_forged;
+
+// The child's peak resident size in kilobytes, or -1.
+long childPeakKb(const MemoryFileSystem& files, const std::vector<std::string>& names, bool open)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        MemoryFileSystem own = files;
+        ArchiveFile archive;
+        bool fine = archive.mount(own, "forged.sar");
+        for (size_t i = 0; open && fine && i < names.size(); ++i)
+            fine = !archive.openRead(names[i].c_str());
+        _exit(fine ? 0 : 1);
+    }
+    int status = 0;
+    rusage usage{};
+    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    return usage.ru_maxrss;
+}
+
+void BM_ForgedClaims(benchmark::State& state)
+{
+    ArchiveWriter writer;
+    std::vector<std::string> names;
+    uint64_t claimed = 0;
+    for (uint32_t i = 0; i < 4; ++i) {
+        PackedEntry e;
+        e.name = "forged\\" + std::to_string(i) + ".bin";
+        e.flags = i % 2 ? 3 : 1;
+        e.stored = makeNoise(5u << 20, i + 1);
+        e.unpackedSize = uint32_t(e.stored.size() * 360);
+        e.hasPrimaryIndex = (e.flags & 2) != 0;
+        claimed += e.unpackedSize;
+        names.push_back(e.name);
+        writer.addPacked(e);
+    }
+    MemoryFileSystem files;
+    const Bytes archive = writer.build(0);
+    files.addFile("forged.sar", archive);
+    g_forged.archiveMB = double(archive.size()) / 1e6;
+    g_forged.claimedMB = double(claimed) / 1e6;
+    for (auto _ : state) {
+        const long base = childPeakKb(files, names, false);
+        const long peak = childPeakKb(files, names, true);
+        if (base < 0 || peak < 0) {
+            state.SkipWithError("the child failed");
+            return;
+        }
+        g_forged.peakMB = double(std::max(0L, peak - base)) * 1024 / 1e6;
+    }
+    state.counters["peak_MB"] = g_forged.peakMB;
+    state.counters["claimed_MB"] = g_forged.claimedMB;
+}
+
 void registerCases()
 {
+    benchmark::RegisterBenchmark("ForgedClaims", BM_ForgedClaims)->Unit(benchmark::kMillisecond)->Iterations(1);
     for (const EntryClass& kind : kClasses) {
         for (size_t size : kSizes) {
             const std::string name = std::string("Decode/") + kind.name + "/" + sizeName(size);
@@ -375,6 +442,9 @@ int main(int argc, char** argv)
         else
             std::printf("%-14s %8.1f %10.2f %10s %8s\n", f.name.c_str(), f.mb, f.ours * 1e3, "-", "-");
     }
+    if (g_forged.peakMB >= 0)
+        std::printf("\nforged archive of %.1f MB claiming %.0f MB: refused at a peak of %.1f MB above mounting\n",
+                    g_forged.archiveMB, g_forged.claimedMB, g_forged.peakMB);
     std::error_code ec;
     std::filesystem::remove_all(workFolder(), ec);
     return 0;

@@ -5,7 +5,11 @@
 // ages its effects by the race clock and the scene moves and draws every
 // pooled emitter. Printed: the time per frame, the live particles and the
 // active emitters, and apart the manager's own bookkeeping (the requests
-// and the update, with nothing drawn).
+// and the update, with nothing drawn). Side by side, by the pictures the
+// particles show: none (as when the data set lacked them), small plain
+// ones, and the shipped pictures of data.sar beside the program.
+#include "engine/core/archive/ArchiveFile.h"
+#include "engine/core/io/DiskFile.h"
 #include "engine/core/math/Random.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/ParticleEmitter.h"
@@ -21,6 +25,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,24 +45,37 @@ std::vector<uint8_t> picture(uint32_t colour)
     return writeBmp(layout, {}, std::vector<uint32_t>(32 * 32, colour));
 }
 
+// The pictures the particles show.
+enum Pictures { NoPictures, PlainPictures, ShippedPictures };
+
 class Race {
 public:
-    Race()
+    explicit Race(Pictures pictures)
     {
         selectD3D9Backend(D3D9Backend::Recording);
         recordingSetup() = RecordingSetup::standard();
         m_rig = std::make_unique<SceneRig>();
         if (!m_rig->start(640, 480))
             return;
-        for (const char* look : {"grass_01", "grass_02", "rauch_01", "rauch_02", "sand_01", "sand_02", "schnee_01",
-                                 "schnee_02"}) {
-            const std::string name = std::string("D:\\Zoprax9\\textures_extras\\partikel_") + look;
-            m_files.addFile(name + ".bmp", picture(0x806040));
-            m_files.addFile(name + "_alpha.bmp", picture(0x404040));
+        Stream* files = &m_files;
+        if (pictures == PlainPictures) {
+            for (const char* look : {"grass_01", "grass_02", "rauch_01", "rauch_02", "sand_01", "sand_02",
+                                     "schnee_01", "schnee_02"}) {
+                const std::string name = std::string("D:\\Zoprax9\\textures_extras\\partikel_") + look;
+                m_files.addFile(name + ".bmp", picture(0x806040));
+                m_files.addFile(name + "_alpha.bmp", picture(0x404040));
+            }
+            m_files.addFile("X:\\Ormlib\\cartoon\\textures_fx\\partikel_wolke_0001.bmp", picture(0xFFFFFF));
+        } else if (pictures == ShippedPictures) {
+            const std::filesystem::path archive =
+                std::filesystem::read_symlink("/proc/self/exe").parent_path() / "data.sar";
+            DiskFile disk("");
+            if (!m_archive.mount(disk, archive.string().c_str()))
+                return;
+            files = &m_archive;
         }
-        m_files.addFile("X:\\Ormlib\\cartoon\\textures_fx\\partikel_wolke_0001.bmp", picture(0xFFFFFF));
         m_scene = m_rig->scene;
-        m_effects = std::make_unique<EffectManager>(&m_files, nullptr, m_rig->manager.get(), m_scene);
+        m_effects = std::make_unique<EffectManager>(files, nullptr, m_rig->manager.get(), m_scene);
         m_effects->createRaceEffects();
         m_camera = m_scene->addCamera(true);
         m_camera->m_motion[PositionY].m_value = 3.0f;
@@ -123,6 +141,7 @@ public:
 private:
     std::unique_ptr<SceneRig> m_rig;
     MemoryFileSystem m_files;
+    ArchiveFile m_archive;
     Scene* m_scene = nullptr;
     Camera* m_camera = nullptr;
     std::unique_ptr<EffectManager> m_effects;
@@ -132,9 +151,9 @@ private:
 
 void run(benchmark::State& state, bool bookkeepingOnly)
 {
-    Race race;
+    Race race(Pictures(state.range(0)));
     if (!race.ready()) {
-        state.SkipWithError("no renderer");
+        state.SkipWithError("no renderer, or no data.sar beside the program");
         return;
     }
     // Two seconds bring the pools and the particles to their steady state.
@@ -164,7 +183,8 @@ void BM_EffectManagerBookkeeping(benchmark::State& state) { run(state, true); }
 
 } // namespace
 
-BENCHMARK(BM_EffectFrame)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_EffectManagerBookkeeping)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EffectFrame)->ArgName("pictures")->Arg(NoPictures)->Arg(PlainPictures)->Arg(ShippedPictures)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EffectManagerBookkeeping)->ArgName("pictures")->Arg(PlainPictures)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

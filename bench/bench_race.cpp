@@ -10,11 +10,20 @@
 // The race is our data set's first level with its first seven karts when
 // the data set has them (data.sar beside the program), else the race
 // fixture of the tests (tests/support/RaceFixture.h).
+//
+// Side by side, a race in play: every two seconds a kart throws one of the
+// power-up objects (oil, rocket, decoy, snowball, bananas, pumpkin, hole in
+// turn; seven karts each using a power-up about every fourteen seconds) and
+// two karts, off the road, throw dust from their wheels every frame; once on data.sar as
+// it ships and once on it without the power-up objects and the particle
+// pictures, as the race ran before our tools made them (the objects then
+// ended at once, the particles were untextured quads).
 #include "engine/core/archive/ArchiveFile.h"
 #include "engine/core/io/DiskFile.h"
 #include "engine/core/base/Profiler.h"
 #include "engine/core/base/Report.h"
 #include "game/app/Application.h"
+#include "game/race/EffectManager.h"
 #include "game/race/Kart.h"
 #include "game/race/KartController.h"
 #include "game/race/Race.h"
@@ -41,6 +50,46 @@
 namespace {
 
 constexpr int kKarts = 7;
+
+// The power-up objects and the particle pictures.
+bool playFile(const char* name)
+{
+    const std::string n = name ? name : "";
+    for (const char* part : {"partikel_", "schneeball.lwo", "oelspur.lwo", "rakete.lwo", "banane.lwo", "kuerbis.lwo",
+                             "loch.lwo", "decoy.lwo"})
+        if (n.find(part) != std::string::npos)
+            return true;
+    return false;
+}
+
+// The archive without the power-up objects and the particle pictures.
+class WithoutPlayFiles : public Stream {
+public:
+    explicit WithoutPlayFiles(std::unique_ptr<Stream> inner) : m_inner(std::move(inner)) {}
+    std::unique_ptr<Stream> clone() const override { return std::make_unique<WithoutPlayFiles>(m_inner->clone()); }
+    bool exists(const char* name) override { return !playFile(name) && m_inner->exists(name); }
+    bool hasOptional(const char* name) override { return !playFile(name) && m_inner->hasOptional(name); }
+    bool openRead(const char* name) override
+    {
+        const bool open = !playFile(name) && m_inner->openRead(name);
+        length = open ? m_inner->length : 0;
+        return open;
+    }
+    bool openWrite(const char*) override { return false; }
+    bool close() override { return m_inner->close(); }
+    uint32_t read(void* dest, uint32_t count) override { return m_inner->read(dest, count); }
+    uint32_t write(const void*, uint32_t) override { return 0; }
+    bool seekSet(uint32_t position) override { return m_inner->seekSet(position); }
+    bool seekCur(int32_t delta) override { return m_inner->seekCur(delta); }
+    uint32_t tell() override { return m_inner->tell(); }
+
+private:
+    std::unique_ptr<Stream> m_inner;
+};
+
+// What the race is run with: driving only, or in play on data.sar without
+// or with the power-up objects and particle pictures.
+enum Play { DrivingOnly, PlayWithoutNewFiles, PlayShipped };
 
 // Drives along the race's first path, or straight on without one.
 class PathDriver : public KartController {
@@ -81,7 +130,7 @@ protected:
 
 class Bench {
 public:
-    Bench(D3D9Backend backend, int width, int height)
+    Bench(D3D9Backend backend, int width, int height, Play play = DrivingOnly) : m_play(play)
     {
         selectD3D9Backend(backend);
         if (backend == D3D9Backend::Recording)
@@ -96,6 +145,10 @@ public:
         if (m_data.mount(disk, archive.string().c_str()) && m_app->m_config.loadConfig(m_data) &&
             m_app->m_config.levelAt(0) && m_app->m_config.kartAt(0)) {
             m_files = &m_data;
+            if (play == PlayWithoutNewFiles) {
+                m_without = std::make_unique<WithoutPlayFiles>(m_data.clone());
+                m_files = m_without.get();
+            }
             setUp(m_app->m_config.levelAt(0)->name);
             if (loadRace() && m_race->loaded()) {
                 m_name = "our data set, level " + m_app->m_raceSetup.level;
@@ -103,6 +156,8 @@ public:
             }
             m_race.reset();
         }
+        if (play != DrivingOnly)
+            return;
         m_app->m_config.loadConfig(m_fixture.files());
         m_files = &m_fixture.files();
         setUp("testring");
@@ -132,8 +187,26 @@ public:
     }
     void frame_()
     {
+        if (m_play != DrivingOnly)
+            play();
         m_clock.advanceSeconds(0.02);
         m_race->update(nullptr);
+    }
+    // Dust from two karts' wheels (a different two every five seconds), and
+    // every two seconds a power-up object thrown.
+    void play()
+    {
+        static const int32_t kinds[] = {1, 3, 4, 5, 10, 15, 17};
+        for (int32_t i = 0; i < 2 && i < m_race->m_kartCount; ++i) {
+            Kart& kart = *m_race->m_karts[(i + m_frames / 250) % m_race->m_kartCount];
+            const Vector3 back{-kart.m_forward.x, 0.5f, -kart.m_forward.z};
+            m_race->m_effects->spawn(2 + (i + m_frames) % 6, kart.m_position, back, 1.0f, 1);
+        }
+        if (m_frames++ % 100 == 0) {
+            Kart& kart = *m_race->m_karts[m_throws % m_race->m_kartCount];
+            kart.m_powerup = kinds[m_throws++ % 7];
+            kart.usePowerup();
+        }
     }
     // The recording backend keeps every call: dropped between frames, so
     // that its growing list costs no frame anything.
@@ -162,10 +235,14 @@ private:
         }
     }
 
+    Play m_play;
+    int32_t m_frames = 0;
+    int32_t m_throws = 0;
     FakeClock m_clock;
     RendererRig m_rig;
     RaceFixture m_fixture;
     ArchiveFile m_data;
+    std::unique_ptr<WithoutPlayFiles> m_without;
     Stream* m_files = nullptr;
     std::unique_ptr<Application> m_app;
     std::unique_ptr<BenchRace> m_race;
@@ -183,6 +260,8 @@ struct FrameFigures {
     double p99CpuMs = 0.0;
 };
 FrameFigures g_recording, g_gl;
+// In play: [backend: recording, GL][without the new files, shipped].
+FrameFigures g_play[2][2];
 double g_loadMs = 0.0;
 std::string g_data;
 
@@ -210,9 +289,10 @@ uint64_t sectionClocks(const char* name)
 
 // Benchmark time: CPU time on the recording backend, whole frames on GL
 // (llvmpipe draws on threads of its own).
-void runFrames(benchmark::State& state, D3D9Backend backend, int width, int height, FrameFigures& f)
+void runFrames(benchmark::State& state, D3D9Backend backend, int width, int height, FrameFigures& f,
+               Play play = DrivingOnly)
 {
-    Bench bench(backend, width, height);
+    Bench bench(backend, width, height, play);
     if (!bench.race() || !bench.race()->loaded()) {
         state.SkipWithError("no race (no display for GL?)");
         return;
@@ -269,6 +349,24 @@ void BM_RaceFrameGl(benchmark::State& state)
 }
 BENCHMARK(BM_RaceFrameGl)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(300);
 
+// In play, without the new files (0) and as shipped (1), one after the
+// other on the same machine.
+void BM_PlayFrameRecording(benchmark::State& state)
+{
+    const int shipped = int(state.range(0));
+    runFrames(state, D3D9Backend::Recording, 1024, 768, g_play[0][shipped], shipped ? PlayShipped : PlayWithoutNewFiles);
+}
+BENCHMARK(BM_PlayFrameRecording)->ArgName("shipped")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()
+    ->Iterations(1500);
+
+void BM_PlayFrameGl(benchmark::State& state)
+{
+    const int shipped = int(state.range(0));
+    runFrames(state, D3D9Backend::Gl, 1024, 768, g_play[1][shipped], shipped ? PlayShipped : PlayWithoutNewFiles);
+}
+BENCHMARK(BM_PlayFrameGl)->ArgName("shipped")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()
+    ->Iterations(300);
+
 // Level, seven karts and their drivers, from an empty race to the grid.
 void BM_RaceLoad(benchmark::State& state)
 {
@@ -324,5 +422,18 @@ int main(int argc, char** argv)
     print("GL at 1024x768", g_gl);
     if (g_loadMs > 0.0)
         std::printf("race load (level, karts, drivers): %.0f ms\n", g_loadMs);
+    const char* const backends[2] = {"recording backend", "GL at 1024x768"};
+    for (int b = 0; b < 2; ++b) {
+        const FrameFigures& before = g_play[b][0];
+        const FrameFigures& after = g_play[b][1];
+        if (before.cpuMs <= 0.0 || after.cpuMs <= 0.0)
+            continue;
+        // On GL the whole frame too: llvmpipe draws on threads of its own
+        // unless LP_NUM_THREADS=0 puts its drawing on this thread's time.
+        std::printf("in play, %s, without the power-up objects and particle pictures and with them: CPU %.2f and "
+                    "%.2f ms (%.2fx), whole frame %.2f and %.2f ms (%.2fx)\n",
+                    backends[b], before.cpuMs, after.cpuMs, after.cpuMs / before.cpuMs, before.wallMs, after.wallMs,
+                    after.wallMs / before.wallMs);
+    }
     return 0;
 }

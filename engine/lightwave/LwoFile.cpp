@@ -19,6 +19,9 @@
 
 namespace {
 
+// "FORM", the form's length and its type.
+constexpr uint32_t kFormHeaderSize = 12;
+
 constexpr uint32_t kLAYR = LwoReader::makeId("LAYR");
 constexpr uint32_t kPNTS = LwoReader::makeId("PNTS");
 constexpr uint32_t kPOLS = LwoReader::makeId("POLS");
@@ -155,11 +158,14 @@ std::string meshName(const std::string& fileName, const LwoLayer& layer)
 
 // Polygons naming points the layer does not have keep their place (so that
 // PTAG and VMAD indices still line up) but lose their corners; the mesh
-// drops them with the other degenerate polygons. A surface tag beyond the
-// file's tag table becomes no tag: the polygon is drawn without a surface.
+// drops them with the other degenerate polygons, and with those a file
+// gives with no corners at all. A surface tag beyond the file's tag table
+// becomes no tag: the polygon is drawn without a surface.
 void dropBrokenPolygons(LwoParse& p, LwoLayer& layer)
 {
     for (LwPolygon& polygon : layer.polygons) {
+        if (polygon.points.empty())
+            p.drop(LwoParse::DamageEmptyPolygons);
         for (uint32_t index : polygon.points) {
             if (index >= layer.positions.size()) {
                 p.drop(LwoParse::DamagePolygonPoints);
@@ -177,6 +183,7 @@ void dropBrokenPolygons(LwoParse& p, LwoLayer& layer)
 
 const char* const kDamageTexts[LwoParse::DamageKinds] = {
     "polygons naming points their layer lacks, left out",
+    "polygons with no corners, left out",
     "polygon tags naming polygons their layer lacks, left out",
     "polygons naming surface tags the file lacks, drawn without a surface",
     "vertex maps of a dimension their type cannot have, left out",
@@ -320,8 +327,14 @@ std::unique_ptr<LwoFile> LwoFile::open(const std::string& name, Stream* fileSyst
         reportError(text);
         return nullptr;
     }
-    bytes.resize(file->length);
+    // The form type decides before the rest is read: a file that is no
+    // object costs its first twelve bytes, whatever its size.
+    bytes.resize(std::min<uint32_t>(file->length, kFormHeaderSize));
     bytes.resize(file->read(bytes.data(), uint32_t(bytes.size())));
+    if (bytes.size() == kFormHeaderSize && std::memcmp(bytes.data() + 8, "LWO2", 4) == 0) {
+        bytes.resize(file->length);
+        bytes.resize(kFormHeaderSize + file->read(bytes.data() + kFormHeaderSize, uint32_t(bytes.size()) - kFormHeaderSize));
+    }
     file->close();
     return load(name, bytes.data(), bytes.size(), fileSystem, scene);
 }
@@ -341,10 +354,20 @@ std::unique_ptr<LwoFile> LwoFile::load(const std::string& name, const uint8_t* d
         return nullptr;
     }
     LwoReader r(data, size);
+    // A file that does not start as an IFF form is still read by its form
+    // type, but its length word means nothing then: the walk goes to the
+    // file's end, and the damage is worth a word.
+    const bool form = std::memcmp(data, "FORM", 4) == 0;
+    if (!form) {
+        std::snprintf(text, sizeof text, "%s: it starts with \"%s\", not FORM!\n", name.c_str(),
+                      LwoReader::idText(bigEndian32(data)).c_str());
+        engineLog() << text << std::flush;
+        reportWarning(text, "Error");
+    }
     // The walk ends where the FORM says it does, or where the file does
     // when that comes first; either way a mismatch is worth a word.
     const uint64_t formEnd = uint64_t(8) + bigEndian32(data + 4);
-    if (formEnd != size) {
+    if (form && formEnd != size) {
         std::snprintf(text, sizeof text, "%s: its FORM holds %llu bytes, the file %llu after the FORM header!\n",
                       name.c_str(), static_cast<unsigned long long>(formEnd - 8),
                       static_cast<unsigned long long>(size - 8));

@@ -375,7 +375,7 @@ Texture* imageSequence(LwoParse& p, uint32_t digits, int32_t offset, uint32_t fi
     std::unique_ptr<Stream> files = p.fileSystem ? p.fileSystem->clone() : nullptr;
     for (uint32_t k = first; k <= last; ++k) {
         const std::string frame = repairClipPath(frameName(k), true);
-        if (!files || !(files->exists(frame.c_str()) || files->exists((frame + ".dds").c_str())))
+        if (!files || !(files->hasOptional((frame + ".dds").c_str()) || files->exists(frame.c_str())))
             continue;
         auto texture = std::make_unique<FileTexture>(p.renderer);
         texture->m_name = frame;

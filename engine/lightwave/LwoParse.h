@@ -55,6 +55,7 @@ struct LwoParse {
     // Damaged content the load leaves out and goes on without, by kind.
     enum Damage {
         DamagePolygonPoints,  // polygons naming points their layer lacks
+        DamageEmptyPolygons,  // polygons with no corners
         DamagePolygonTags,    // PTAG entries naming polygons their layer lacks
         DamageSurfaceTags,    // polygons naming surface tags the file lacks
         DamageMapDimensions,  // vertex maps whose dimension their type cannot have

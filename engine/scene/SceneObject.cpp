@@ -540,8 +540,6 @@ void SceneObject::createBody()
     if (!m_scene)
         return;
     dMatrix3 r;
-    getOdeRotation(r, 0.0);
-    dMassRotate(&m_mass, r);
     // ODE aborts the process on a mass it rejects; scene data can carry one
     // (a zero radius with a mass set), so such an item simply gets no body.
     if (!dMassCheck(&m_mass)) {

@@ -30,6 +30,11 @@ Application::Application(Renderer* renderer, StageMakers makers)
 
 Application::~Application()
 {
+    // The program's end takes the stages down wherever it finds them (the
+    // window closed, a termination request), after the input and the
+    // archive have gone.
+    m_closing = true;
+    m_archive = nullptr;
     delete m_race;
     delete m_menu;
     m_race = nullptr;

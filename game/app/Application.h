@@ -68,8 +68,9 @@ public:
     // The one application of the process, null before it exists.
     static Application* instance();
 
-    // Start-up after the archives are mounted (ApplicationInit.cpp). False
-    // only when the audio banks cannot be made.
+    // Start-up after the archives are mounted (ApplicationInit.cpp). False,
+    // after a message naming the file, when the GUI, the texts, the
+    // configuration or the audio banks cannot be used.
     bool init(Stream* archive);
 
     // One frame; true (the crash guard turns a fault into false).
@@ -79,6 +80,9 @@ public:
 
     // The loading screen (ApplicationLoading.cpp). Progress values run from
     // 0 to 1 and are mapped into the range [min(a, b), max(a, b)] of the bar.
+    // While the application goes (its destructor takes down the menu or the
+    // race it still holds) they do nothing: the program is ending, not
+    // loading, and the archive a picture would come from is gone.
     void openLoadingScreen(const std::string& levelName, float progress, float a, float b);
     void setLoadingProgress(float progress);
     void closeLoadingScreen();
@@ -144,6 +148,8 @@ public:
     // The tables of config.xml.
     GameConfig m_config;
     Stream* m_archive = nullptr;
+    // Set when the destructor starts.
+    bool m_closing = false;
     SceneManager* m_previewScenes = nullptr;
     Scene* m_previewScene = nullptr;
     // The kart preview's menu models, one a configured kart.

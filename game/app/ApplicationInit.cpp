@@ -1,6 +1,8 @@
 #include "game/app/Application.h"
 
 #include "engine/core/base/EngineLog.h"
+#include "game/app/FatalError.h"
+#include "game/app/Notices.h"
 #include "game/app/TextTable.h"
 #include "game/menu/Highscores.h"
 #include "game/menu/ProfileStore.h"
@@ -14,6 +16,7 @@
 
 namespace {
 const char* const kKartObject = "D:\\Zoprax9/3dobjects_cars/kart_01.lwo";
+const char* const kTextsFile = "D:\\Zoprax9/menu/Texts.xml";
 } // namespace
 
 bool Application::init(Stream* archive)
@@ -22,21 +25,42 @@ bool Application::init(Stream* archive)
     if (!startGui())
         return false;
 
-    m_textTable = new TextTable(archive, "D:\\Zoprax9/menu/Texts.xml");
+    m_textTable = new TextTable(archive, kTextsFile);
     m_textTable->language = uint32_t(m_settings.language == -1 ? 1 : m_settings.language);
+    // Without its texts every button and message of the game is blank:
+    // nothing could even say what is wrong.
+    if (archive && !m_textTable->error().empty()) {
+        reportFatalError(std::string("The game cannot start: its text file \"") + kTextsFile + "\" "
+                         + (m_textTable->error() == "it is missing" ? "is missing from the game's data."
+                                                                     : "is damaged: " + m_textTable->error() + "."));
+        return false;
+    }
     setLoadingProgress(0.05f);
 
     m_highscores = new Highscores();
     m_highscores->loadOrReset();
     setLoadingProgress(0.1f);
 
-    // Without a readable config.xml the tables stay empty: the menus offer
-    // no level and no kart, and no race can start. Values it skipped are
-    // logged one a line.
-    if (archive && !m_config.loadConfig(*archive))
-        engineLog() << "config.xml: " << m_config.error() << std::endl;
+    // Without a readable config.xml, or without a single level or kart, the
+    // menus would offer nothing and no race could start. Values it skipped
+    // are logged one a line; levels and karts whose files the data lacks
+    // are told over the first menu.
+    if (archive) {
+        std::string failure;
+        if (!m_config.loadConfig(*archive))
+            failure = "its configuration cannot be used (" + m_config.error() + ").";
+        else if (m_config.levels().empty() || m_config.karts().empty())
+            failure = std::string("its configuration config.xml names no ") +
+                      (m_config.levels().empty() ? "level" : "kart") + " whose files are in the game's data.";
+        if (!failure.empty()) {
+            reportFatalError("The game cannot start: " + failure);
+            return false;
+        }
+    }
     for (const std::string& report : m_config.reports())
         engineLog() << report << std::endl;
+    for (const GameConfig::Missing& missing : m_config.missing())
+        postNotice({Notice::Kind::DataMissing, missing.name, missing.file, {}, {}});
     setLoadingProgress(0.15f);
 
     m_profileStore = new ProfileStore();

@@ -18,6 +18,8 @@ const char* const kLoadingImage = "LoadingBg";
 
 void Application::openLoadingScreen(const std::string& levelName, float progress, float a, float b)
 {
+    if (m_closing)
+        return;
     engineLog() << "progressOpen" << std::endl;
     m_progressLow = std::min(a, b);
     m_progressHigh = std::max(a, b);
@@ -34,6 +36,8 @@ void Application::openLoadingScreen(const std::string& levelName, float progress
 
 void Application::setLoadingProgress(float progress)
 {
+    if (m_closing)
+        return;
     engineLog() << "progress: " << progress << std::endl;
     if (m_progressBar)
         m_progressBar->setProgress(loadingBarValue(progress));
@@ -53,6 +57,8 @@ void Application::setLoadingProgress(float progress)
 
 void Application::closeLoadingScreen()
 {
+    if (m_closing)
+        return;
     engineLog() << "progressClose" << std::endl;
     if (!m_loadingWindow)
         return;

@@ -255,6 +255,24 @@ struct CommandEntry {
     void (*run)(const ConsoleCommand& c);
 };
 
+// "win" and "loose": every kart finished, the selected one at 1.0 s and the
+// others at 3540.0 s (or the other way round). In last man standing the kart
+// that lasts longest wins, so there the selected kart's time and the
+// others' change places.
+void forceOutcome(const ConsoleCommand& c, bool win)
+{
+    Kart* kart = c.selected();
+    if (!kart)
+        return;
+    const bool lastManStanding = c.race.m_setup && c.race.m_setup->gameType == Race::LastManStanding;
+    const bool selectedFirst = win != lastManStanding;
+    for (int32_t i = 0; i < c.race.m_kartCount; ++i) {
+        c.race.m_karts[i]->m_finishTime = selectedFirst ? 3540.0f : 1.0f;
+        c.race.m_karts[i]->m_finished = 1;
+    }
+    kart->m_finishTime = selectedFirst ? 1.0f : 3540.0f;
+}
+
 const CommandEntry kCommands[] = {
     {"help", 0, "", [](const ConsoleCommand& c) {
          for (const char* line : kHelp)
@@ -379,26 +397,8 @@ const CommandEntry kCommands[] = {
      }},
     // The others are marked finished too, so that the results keep the
     // times given here rather than estimating them.
-    {"win", 0, "", [](const ConsoleCommand& c) {
-         Kart* kart = c.selected();
-         if (!kart)
-             return;
-         for (int32_t i = 0; i < c.race.m_kartCount; ++i) {
-             c.race.m_karts[i]->m_finishTime = 3540.0f;
-             c.race.m_karts[i]->m_finished = 1;
-         }
-         kart->m_finishTime = 1.0f;
-     }},
-    {"loose", 0, "", [](const ConsoleCommand& c) {
-         Kart* kart = c.selected();
-         if (!kart)
-             return;
-         for (int32_t i = 0; i < c.race.m_kartCount; ++i) {
-             c.race.m_karts[i]->m_finishTime = 1.0f;
-             c.race.m_karts[i]->m_finished = 1;
-         }
-         kart->m_finishTime = 3540.0f;
-     }},
+    {"win", 0, "", [](const ConsoleCommand& c) { forceOutcome(c, true); }},
+    {"loose", 0, "", [](const ConsoleCommand& c) { forceOutcome(c, false); }},
     {"restart", 0, "", [](const ConsoleCommand& c) { c.race.start(); }},
     {"spring", 2, "spring <springforce> <damperforce>", [](const ConsoleCommand& c) {
          float spring, damper;

@@ -3,9 +3,10 @@
 #include "engine/core/base/Report.h"
 #include "engine/core/io/Stream.h"
 #include "game/app/FatalError.h"
-#include "platform/win/MessageBox.h"
+#include "platform/audio/FactEngine.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -48,10 +49,23 @@ FileRead readWhole(Stream& archive, const char* name, std::vector<uint8_t>& byte
     return FileRead::Read;
 }
 
-bool bankFailed()
+// Ends start-up naming the sound file and why the engine would not take it:
+// its own words when it gave any, else what the game saw.
+bool bankFailed(const char* file, const std::string& reason)
 {
-    MessageBoxA(nullptr, "XACT", "mach mal 'n update und ruf xact.bat auf :)", MB_OK);
+    std::string why = xactTakeRefusal();
+    if (why.empty())
+        why = reason;
+    reportFatalError(std::string("The game cannot start: XACT cannot use the sound file \"") + file + "\": " + why +
+                     ".");
     return false;
+}
+
+std::string refusedWith(HRESULT result)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "the engine refused it (error 0x%08X)", unsigned(result));
+    return text;
 }
 
 } // namespace
@@ -100,18 +114,20 @@ bool GameAudio::startUp(Stream& archive, const std::function<void(float)>& progr
     }
 
     step(0.85f);
+    xactTakeRefusal();
     switch (readWhole(archive, kWaveBankFile, m_waveBankFile)) {
     case FileRead::Missing:
         break;
     case FileRead::Damaged:
         return false;
     case FileRead::Read:
-        if (SUCCEEDED(m_engine->CreateInMemoryWaveBank(m_waveBankFile.data(), DWORD(m_waveBankFile.size()),
-                                                       0, 0, &m_waveBank)))
-            break;
-        [[fallthrough]];
+        if (const HRESULT made = m_engine->CreateInMemoryWaveBank(m_waveBankFile.data(),
+                                                                  DWORD(m_waveBankFile.size()), 0, 0, &m_waveBank);
+            FAILED(made))
+            return bankFailed(kWaveBankFile, refusedWith(made));
+        break;
     case FileRead::Refused:
-        return bankFailed();
+        return bankFailed(kWaveBankFile, "its length is unusable");
     }
     step(0.9f);
     // The sound bank's cues name the settings' categories and variables;
@@ -120,13 +136,16 @@ bool GameAudio::startUp(Stream& archive, const std::function<void(float)>& progr
     if (soundFile == FileRead::Damaged)
         return false;
     if (soundFile == FileRead::Refused)
-        return bankFailed();
-    if (soundFile == FileRead::Read && !haveSettings)
+        return bankFailed(kSoundBankFile, "its length is unusable");
+    if (soundFile == FileRead::Read && !haveSettings) {
         reportWarning("the sound bank needs the global settings file; playing no sounds", "XACT");
-    else if (soundFile == FileRead::Read &&
-             FAILED(m_engine->CreateSoundBank(m_soundBankFile.data(), DWORD(m_soundBankFile.size()), 0, 0,
-                                              &m_soundBank)))
-        return bankFailed();
+    } else if (soundFile == FileRead::Read) {
+        xactTakeRefusal();
+        const HRESULT made =
+            m_engine->CreateSoundBank(m_soundBankFile.data(), DWORD(m_soundBankFile.size()), 0, 0, &m_soundBank);
+        if (FAILED(made))
+            return bankFailed(kSoundBankFile, refusedWith(made));
+    }
     step(0.95f);
 
     m_has3D = SUCCEEDED(XACT3DInitialize(m_engine, m_x3d));
@@ -142,8 +161,11 @@ bool GameAudio::startUp(Stream& archive, const std::function<void(float)>& progr
     // Without a sound bank there is no menu music to prepare.
     if (m_soundBank) {
         IXACT3Cue* music = nullptr;
-        if (!cueExists(kMenuMusicCue) || FAILED(m_soundBank->Prepare(kMenuMusicCue, 0, 0, &music)))
-            return bankFailed();
+        if (!cueExists(kMenuMusicCue))
+            return bankFailed(kSoundBankFile, "it has no menu music (cue 21)");
+        xactTakeRefusal();
+        if (const HRESULT prepared = m_soundBank->Prepare(kMenuMusicCue, 0, 0, &music); FAILED(prepared) || !music)
+            return bankFailed(kSoundBankFile, "its menu music (cue 21) cannot be prepared");
         music->Play();
     }
     setGlobalVariable(kMusicVariable, -1.0f);

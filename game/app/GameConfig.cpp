@@ -192,8 +192,11 @@ private:
             if (const char* text = e->Attribute("filename"))
                 fileName = text;
             LevelInfo* level = m_config.addLevel(m_files, name, fileName);
-            if (!level)
+            if (!level) {
+                if (!name.empty() && !m_config.findLevel(name))
+                    m_config.m_missing.push_back({name, fileName});
                 continue;
+            }
             const std::string where = "levels/level \"" + name + "\"";
             readInt(e, "menutext", level->menutext);
             readText(e, "menuimage", level->menuimage);
@@ -233,8 +236,12 @@ private:
             if (const char* text = e->Attribute("character"))
                 characterFile = text;
             KartInfo* kart = m_config.addKart(m_files, name, kartFile, characterFile);
-            if (!kart)
+            if (!kart) {
+                if (!name.empty() && !m_config.findKart(name))
+                    m_config.m_missing.push_back(
+                        {name, m_files.exists(kartFile.c_str()) ? characterFile : kartFile});
                 continue;
+            }
             const std::string where = "karts/kart \"" + name + "\"";
             readText(e, "menuscene", kart->menuscene);
             readInt(e, "menutext", kart->menutext);
@@ -339,10 +346,11 @@ bool GameConfig::loadConfig(Stream& files, const char* path)
     clear();
     m_error.clear();
     m_reports.clear();
+    m_missing.clear();
     const std::string file = path ? path : "";
     std::string text;
     if (!path || !readStreamText(files, path, text)) {
-        m_error = file + ": cannot be read";
+        m_error = file + (path && files.exists(path) ? ": cannot be read" : ": is missing from the game's data");
         return false;
     }
     TiXmlDocument doc;

@@ -25,6 +25,13 @@ public:
     bool loadConfig(Stream& files, const char* path = "config.xml");
     const std::string& error() const { return m_error; }
     const std::vector<std::string>& reports() const { return m_reports; }
+    // A level or kart left out because a file it names is not in the file
+    // system: its name and that file.
+    struct Missing {
+        std::string name;
+        std::string file;
+    };
+    const std::vector<Missing>& missing() const { return m_missing; }
 
     // A new level or kart record, or null when the name is taken or a file it
     // names does not exist in the file system.
@@ -78,4 +85,5 @@ private:
     Career m_career[kClasses];
     std::string m_error;
     std::vector<std::string> m_reports;
+    std::vector<Missing> m_missing;
 };

@@ -18,6 +18,18 @@ CEGUI::String text(const std::string& utf8)
     return CEGUI::String(reinterpret_cast<const CEGUI::utf8*>(valid.c_str()));
 }
 
+CEGUI::String plainText(const std::string& utf8)
+{
+    std::string escaped;
+    escaped.reserve(utf8.size());
+    for (char c : utf8) {
+        if (c == '\\' || c == '[')
+            escaped += '\\';
+        escaped += c;
+    }
+    return text(escaped);
+}
+
 CEGUI::GUIContext& context()
 {
     return CEGUI::System::getSingleton().getDefaultGUIContext();

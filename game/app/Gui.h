@@ -18,6 +18,10 @@ namespace gui {
 // table): byte sequences that are not UTF-8 become U+FFFD first, since the
 // GUI's strings trust a lead byte's length.
 CEGUI::String text(const std::string& utf8);
+// The same, shown exactly as it stands: a window reads '[' as the start of a
+// formatting tag and '\' as escaping the next character, which a path
+// ("D:\Zoprax9\...") or a file name must not be.
+CEGUI::String plainText(const std::string& utf8);
 
 CEGUI::GUIContext& context();
 // A window by its path from the root window.

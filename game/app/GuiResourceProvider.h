@@ -35,6 +35,13 @@ public:
     enum class Outcome { Read, Missing, Damaged };
     const std::string& lastFile() const { return m_lastFile; }
     Outcome lastOutcome() const { return m_lastOutcome; }
+    // Forgets the last file: a step that reads files starts afresh.
+    void forgetLastFile() { m_lastFile.clear(); m_lastOutcome = Outcome::Read; }
+    // Names the file a failed step was using, for the player: the last file
+    // asked for since the step began (missing, damaged in the archive, or
+    // read but refused by what read it), else stepFile, which the step was
+    // about to use. Empty when neither is known.
+    std::string failedFile(const std::string& stepFile) const;
 
 private:
     std::unique_ptr<Stream> m_file;

@@ -25,7 +25,9 @@ class Hud {
 public:
     static constexpr int32_t kMarkers = 32;
     static constexpr int32_t kViews = 2;
-    static constexpr int32_t kBars = 6;
+    // One energy bar per kart of a full race: the view's own and the six
+    // others.
+    static constexpr int32_t kBars = 7;
 
     Hud(Application* application, const RaceSetup* setup, int32_t viewCount);
     ~Hud();

@@ -66,6 +66,13 @@ int32_t Hud::addMarker(int32_t colourView0, int32_t colourView1)
         else
             marker->setProperty("Image", image);
         marker->setPosition(CEGUI::UVector2(CEGUI::UDim(0.0f, 0.0f), CEGUI::UDim(0.0f, 0.0f)));
+        // The view's own kart (green) is drawn over every other marker: a
+        // minimap child added last is drawn last.
+        if (colours[view] == 0) {
+            CEGUI::Window* minimap = m_views[view].minimap;
+            minimap->removeChild(marker);
+            minimap->addChild(marker);
+        }
     }
     m_slotFree[slot] = false;
     return slot;

@@ -70,6 +70,7 @@ void Settings::setDefaults()
 {
     Settings defaults;
     defaults.m_path = m_path;
+    defaults.m_file = m_file;
     *this = defaults;
 }
 
@@ -100,7 +101,14 @@ bool Settings::parse(const std::string& text, std::string* error)
 
     if (const char* text = childText(root, "gameversion"))
         gameversion = text;
-    readInt(root, "language", language);
+    // Text that is no number at all is no language: the current one stays
+    // (the default at start-up). A number outside the table is German.
+    if (const char* text = childText(root, "language")) {
+        const char* digits = text + std::strspn(text, " \t\r\n");
+        digits += *digits == '-' || *digits == '+';
+        if (*digits >= '0' && *digits <= '9')
+            language = textToInt(text);
+    }
     clampInt(language, 0, 4, 0);
     if (const TiXmlElement* multi = root->FirstChildElement("multilanguage")) {
         const char* text = multi->GetText();
@@ -179,7 +187,7 @@ std::string Settings::print() const
 bool Settings::load()
 {
     std::string text;
-    if (!readWholeFile(path(), text, kMaxFileBytes))
+    if (readFile(path(), text, kMaxFileBytes) != FileRead::Read)
         return false;
     // Read into a copy, so a file refused halfway changes nothing.
     Settings read = *this;
@@ -194,18 +202,25 @@ bool Settings::load()
 
 bool Settings::save() const
 {
-    std::string text = print();
-    return replaceFile(path(), text.data(), text.size());
+    return m_file.save(kFileName, path(), print());
 }
 
 bool Settings::loadOrReset()
 {
-    if (load())
-        return true;
-    if (fileExists(path()))
-        keepBackup(path());
+    std::string text;
+    std::string why;
+    const FileRead read = readFile(path(), text, kMaxFileBytes, &why);
+    if (read == FileRead::Read) {
+        // Read into a copy, so a file refused halfway changes nothing.
+        Settings parsed = *this;
+        if (parsed.parse(text, &why)) {
+            *this = parsed;
+            return true;
+        }
+        reportWarning(("settings.xml: " + why).c_str(), "Settings");
+    }
+    m_file.refused(kFileName, path(), read, why);
     setDefaults();
-    if (!save())
-        reportWarning(("cannot write " + path()).c_str(), "Settings");
+    save();
     return false;
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The user's choices that survive a restart, kept in "settings.xml" in the
 // player folder.
+#include "game/app/PlayerFileState.h"
+
 #include <cstdint>
 #include <string>
 
@@ -32,11 +34,16 @@ public:
     // read, does not parse, has no root "settings" or a "version" other than
     // "0.4"; values out of range are replaced as they are read.
     bool load();
-    // Writes the whole file by write-then-rename. False when it was not written.
+    // Writes the whole file by write-then-rename. False when it was not
+    // written; the player is told why (once per cause).
     bool save() const;
-    // Start-up: load, or else keep a damaged file as settings.xml.bak, take
-    // the defaults and save them. True when the file loaded.
+    // Start-up: load, or else take the defaults. A damaged file is kept as
+    // settings.xml.bak and the defaults are saved; one that cannot be read
+    // at all is left alone and nothing is saved over it in this run. The
+    // player is told of either. True when the file loaded.
     bool loadOrReset();
+    // Where loadOrReset kept a damaged file; empty when it kept none.
+    const std::string& damagedCopy() const { return m_file.damagedCopy(); }
 
     // The file's text and its reading, for load and save.
     bool parse(const std::string& text, std::string* error = nullptr);
@@ -46,6 +53,7 @@ public:
 private:
     std::string m_path; // empty: the player folder's settings.xml
     mutable std::string m_resolvedPath;
+    PlayerFileState m_file;
 };
 
 // The program's settings, published by WinMain for the whole run.

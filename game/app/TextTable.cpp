@@ -17,6 +17,10 @@ TextTable::TextTable(Stream* archive, const char* fileName)
     std::string text;
     if (archive && fileName && readStreamText(*archive, fileName, text))
         parse(text);
+    else if (archive && fileName && archive->exists(fileName))
+        m_error = "it cannot be read";
+    else
+        m_error = "it is missing";
 }
 
 TextTable::TextTable(const std::string& xml)
@@ -27,11 +31,13 @@ TextTable::TextTable(const std::string& xml)
 void TextTable::parse(const std::string& xml)
 {
     TiXmlDocument doc;
-    if (!parseXmlText(doc, xml))
+    if (!parseXmlText(doc, xml, &m_error))
         return;
     const TiXmlElement* root = doc.RootElement();
-    if (!root || std::strcmp(root->Value(), "Texts") != 0)
+    if (!root || std::strcmp(root->Value(), "Texts") != 0) {
+        m_error = "it has no root element \"Texts\"";
         return;
+    }
     for (const TiXmlElement* take = root->FirstChildElement("Take"); take; take = take->NextSiblingElement("Take")) {
         int id = 0;
         // A take without a number cannot be asked for; it is left out.

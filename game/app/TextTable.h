@@ -26,11 +26,15 @@ public:
     // no entry id or the language index is out of range.
     const CEGUI::String& getText(int32_t id) const;
     bool hasText(uint32_t language, int32_t id) const;
+    // Why the file gave no table ("it is missing", the parser's complaint);
+    // empty when it was read.
+    const std::string& error() const { return m_error; }
     size_t size(uint32_t language) const;
 
 private:
     void parse(const std::string& xml);
 
     CEGUI::String m_default;
+    std::string m_error;
     std::map<int32_t, CEGUI::String> m_texts[kLanguageCount];
 };

@@ -50,8 +50,26 @@ constexpr LPARAM kPreviousStateBit = LPARAM(1) << 30;
 
 WinInput::WinInput(GuiInputSink* gui) : m_gui(gui ? gui : &GuiInputSink::gui())
 {
-    Input::reset();
+    WinInput::reset();
     buildKeyTable();
+}
+
+void WinInput::reset()
+{
+    Input::reset();
+    std::memset(m_pressedSinceFrame, 0, sizeof(m_pressedSinceFrame));
+    std::memset(m_releaseAfterFrame, 0, sizeof(m_releaseAfterFrame));
+}
+
+bool WinInput::endFrame()
+{
+    for (int code = 0; code < 256; ++code) {
+        if (m_releaseAfterFrame[code])
+            m_keys[code] = 0;
+        m_releaseAfterFrame[code] = 0;
+        m_pressedSinceFrame[code] = 0;
+    }
+    return Input::endFrame();
 }
 
 WinInput::~WinInput()
@@ -138,14 +156,21 @@ LRESULT WinInput::handleMessage(HWND window, UINT message, WPARAM wParam, LPARAM
                 key = VK_RMENU;
         }
         const uint32_t scan = scanCodeOf(wParam, lParam);
+        const uint8_t code = m_keyTable[key];
         if (message == WM_KEYDOWN) {
             // Auto-repeat leaves the flag alone but still reaches the GUI.
-            if (!(lParam & kPreviousStateBit))
-                m_keys[m_keyTable[key]] = 1;
+            if (!(lParam & kPreviousStateBit)) {
+                m_keys[code] = 1;
+                m_pressedSinceFrame[code] = 1;
+                m_releaseAfterFrame[code] = 0;
+            }
             if (!m_guiBlocked)
                 m_gui->injectKeyDown(scan);
         } else {
-            m_keys[m_keyTable[key]] = 0;
+            if (m_pressedSinceFrame[code])
+                m_releaseAfterFrame[code] = 1;
+            else
+                m_keys[code] = 0;
             if (!m_guiBlocked)
                 m_gui->injectKeyUp(scan);
         }

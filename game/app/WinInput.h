@@ -15,13 +15,21 @@ public:
     ~WinInput() override;
 
     bool attach(HWND window) override;
+    void reset() override;
     LRESULT handleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
+    // Also lets go of the keys released before a frame could see them down.
+    bool endFrame() override;
 
     // Virtual key to DIK_ code; 0xFF for keys without one.
     uint8_t m_keyTable[256];
     HWND m_window = nullptr;
     // Set by the menu's fades: nothing reaches the GUI while it is set.
     uint8_t m_guiBlocked = 0;
+    // A key pressed and released between two frames stays down for the
+    // frame after, so that a quick tap is never lost: by DIK_ code, the keys
+    // pressed since the last frame ended, and those of them already let go.
+    uint8_t m_pressedSinceFrame[256] = {};
+    uint8_t m_releaseAfterFrame[256] = {};
 
     // Whether the last known mouse position may start a movement delta.
     static uint8_t s_positionValid;

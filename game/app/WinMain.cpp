@@ -12,6 +12,7 @@
 #include "game/app/EffectSource.h"
 #include "game/app/FatalError.h"
 #include "game/app/MainLoop.h"
+#include "game/app/Notices.h"
 #include "game/app/Settings.h"
 #include "game/app/VideoModeFit.h"
 #include "game/app/VideoSettingsWrapper.h"
@@ -128,8 +129,13 @@ bool mountDataArchive(ArchiveFile& archive, Stream& disk, const std::string& pat
     if (archive.mount(disk, path.c_str()))
         return true;
     std::string message = "The game cannot start: its data file \"" + path + "\" ";
-    if (!fileExists(path)) {
+    // What stands in its place, or the system's reason (a link loop, no
+    // permission) when it cannot even be opened.
+    const std::string problem = fileProblem(path);
+    if (problem == "it is missing") {
         message += "is missing.";
+    } else if (!problem.empty()) {
+        message += "cannot be read: " + problem + ".";
     } else {
         // The archive reader's own report says what is wrong with it.
         std::string detail = lastErrorText.size > 1 ? lastErrorText.c_str() : "";
@@ -211,14 +217,21 @@ bool runGame(DisplayManager& display, HINSTANCE instance, bool& started)
 }
 
 // Said once, before anything tries to save there: every later save fails
-// quietly, as the record files' own rules have it.
+// without another word. Temporary files of saves that were killed halfway
+// are cleared away first.
 void warnIfPlayerFolderUnwritable()
 {
+    removeStaleTemporaries();
     std::string why;
     if (playerFolderWritable(why))
         return;
-    const std::string message = "Settings, profiles and highscores will not be saved: the player folder \""
-                                + playerFolder() + "\" cannot be written (" + why + ").";
+    noteSavesKnownToFail();
+    const std::string folder = playerFolder();
+    const std::string message = "Settings, profiles and highscores will not be saved: "
+                                + (folder.empty() ? why
+                                                  : "the player folder \"" + folder + "\" cannot be written (" + why
+                                                        + ")")
+                                + ".";
     engineLog() << message << std::endl;
     MessageBoxA(nullptr, message.c_str(), "Vorlund", MB_OK | MB_ICONEXCLAMATION);
 }

@@ -57,7 +57,13 @@ void CareerScreen::refresh()
 
     const std::vector<std::string>& tracks = m_application->m_config.careerTracks(ccm);
     const std::vector<int32_t>& games = m_application->m_config.careerGames(ccm);
-    const int32_t current = m_profileStore ? m_profileStore->getLevel(ccm) : 0;
+    // The race the Start button leads to. Right after a race (the race's
+    // own career screen) the class's level still names the race just run,
+    // which has its place already; the application moves the level on only
+    // when the race is over. Either way the list marks the same race.
+    int32_t current = m_profileStore ? m_profileStore->getLevel(ccm) : 0;
+    if (m_profileStore && m_profileStore->getRank(0, ccm, current) != -1)
+        ++current;
     for (int i = 0; i < kRows; ++i) {
         CEGUI::Window* row[3] = {m_lblTrack[i], m_lblGame[i], m_lblRank[i]};
         const bool shown = size_t(i) < tracks.size();

@@ -65,6 +65,8 @@ public:
         return true;
     }
 
+    bool atEnd() const { return m_at == m_bytes.size(); }
+
 private:
     const std::string& m_bytes;
     size_t m_at = 0;
@@ -84,6 +86,8 @@ const HighscoreEntry& HighscoreTable::entry(int32_t index) const
 
 int32_t HighscoreTable::insert(const HighscoreEntry& entry)
 {
+    if (!HighscoreEntry::isTime(entry.time))
+        return -1;
     for (int32_t index = 0; index < kEntries; ++index) {
         const HighscoreEntry& old = m_entries[index];
         if (old.isEmpty() || old.time > entry.time || (old.time == entry.time && old.score < entry.score)) {
@@ -178,12 +182,18 @@ bool Highscores::parse(const std::string& bytes)
     FieldReader reader(bytes);
     for (int index : kFileOrder)
         for (int32_t e = 0; e < HighscoreTable::kEntries; ++e) {
+            const bool career = index == 0;
             HighscoreEntry entry;
             if (!reader.readText(entry.kart) || !reader.readText(entry.name) || !reader.readFloat(entry.time) ||
                 !reader.readInt(entry.score) || !reader.readInt(entry.retries))
                 return false;
+            if (!entry.isEmpty() &&
+                !(career ? HighscoreEntry::isTime(entry.time) : HighscoreEntry::isRaceTime(entry.time)))
+                return false;
             read[index].m_entries[e] = std::move(entry);
         }
+    if (!reader.atEnd())
+        return false;
     for (int index = 0; index < kTables; ++index)
         m_tables[index] = read[index];
     return true;
@@ -192,22 +202,22 @@ bool Highscores::parse(const std::string& bytes)
 bool Highscores::load()
 {
     std::string bytes;
-    return readWholeFile(path(), bytes, kMaxFileBytes) && parse(bytes);
+    return readFile(path(), bytes, kMaxFileBytes) == FileRead::Read && parse(bytes);
 }
 
 bool Highscores::save() const
 {
-    const std::string bytes = serialize();
-    return replaceFile(path(), bytes.data(), bytes.size());
+    return m_file.save(kFileName, path(), serialize());
 }
 
 bool Highscores::loadOrReset()
 {
-    if (load())
+    std::string bytes;
+    std::string why;
+    const FileRead read = readFile(path(), bytes, kMaxFileBytes, &why);
+    if (read == FileRead::Read && parse(bytes))
         return true;
-    m_damagedCopy.clear();
-    if (fileExists(path()))
-        keepBackup(path(), &m_damagedCopy);
+    m_file.refused(kFileName, path(), read, why);
     clear();
     save();
     return false;

@@ -8,6 +8,8 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneManager.h"
 #include "game/app/Application.h"
+#include "game/app/FatalError.h"
+#include "game/app/GuiResourceProvider.h"
 #include "game/app/Gui.h"
 #include "game/app/RaceSetup.h"
 #include "game/menu/CareerScreen.h"
@@ -16,7 +18,6 @@
 #include "game/menu/RankingScreen.h"
 #include "game/menu/ShopScreen.h"
 #include "game/net/NetControl.h"
-#include "platform/win/MessageBox.h"
 
 #include <CEGUI/Exceptions.h>
 #include <CEGUI/GUIContext.h>
@@ -117,10 +118,13 @@ void Menu::load(Stream* fileSystem, RaceSetup& setup)
 
     // The file each step reads, for the message when it fails.
     std::string file;
+    GuiResourceProvider* provider = app.m_resourceProvider;
     CEGUI_TRY
     {
         for (const char* set : kImagesets) {
             file = std::string(set) + ".imageset";
+            if (provider)
+                provider->forgetLastFile();
             CEGUI::ImageManager::getSingleton().loadImageset(file);
         }
         struct Step {
@@ -156,15 +160,21 @@ void Menu::load(Stream* fileSystem, RaceSetup& setup)
             if (step.progress >= 0.0f)
                 app.setLoadingProgress(step.progress);
             file = step.file;
+            if (provider)
+                provider->forgetLastFile();
             (this->*step.build)();
         }
         app.setLoadingProgress(1.0f);
     }
     CEGUI_CATCH(const CEGUI::Exception& e)
     {
-        std::string text = "The game cannot start: the GUI file \"" + file + "\" is missing or damaged.\n";
-        text += e.getMessage().c_str();
-        MessageBoxA(nullptr, text.c_str(), "Error", MB_OK | MB_ICONERROR);
+        // The file that failed, which need not be the step's own: a layout
+        // loads further files, an imageset its picture. The run ends with
+        // this message and a failed status.
+        std::string named = provider ? provider->failedFile(file) : std::string();
+        if (named.empty())
+            named = "the GUI file \"" + file + "\" is missing or damaged.";
+        reportFatalError("The game cannot start: " + named + "\n" + e.getMessage().c_str());
         m_loadFailed = true;
         m_result = 1;
         return;
@@ -175,11 +185,6 @@ void Menu::load(Stream* fileSystem, RaceSetup& setup)
     gui::context().getMouseCursor().show();
     m_fadeInStart = m_fadeOutStart = 0.0f;
     m_fadeInWindow = m_fadeOutWindow = nullptr;
-    // Player records found damaged at start-up are told of once, over the
-    // first main menu.
-    const Highscores* highscores = app.m_highscores;
-    m_recordsNoticePending = s_firstMenu && ((m_profileStore && !m_profileStore->damagedCopy().empty())
-                                             || (highscores && !highscores->damagedCopy().empty()));
     chooseFirstScreen(setup);
     applyLanguageTexts();
     m_timer.start();

@@ -11,6 +11,8 @@
 #include "game/menu/VideoMode.h"
 
 #include <CEGUI/String.h>
+#include <CEGUI/Rect.h>
+#include <CEGUI/UDim.h>
 
 #include <cstdint>
 #include <string>
@@ -32,6 +34,7 @@ class WinInput;
 struct D3DDISPLAYMODE;
 struct RaceSetup;
 struct ScreenManifest;
+struct Notice;
 namespace CEGUI {
 class EventArgs;
 class String;
@@ -226,9 +229,18 @@ private:
     void fillHighscoresLMS();
     void fillHighscoreRows(const char* screen, const HighscoreTable* table);
     void labelHighscoreTracks();
-    // The message over the main menu when damaged player records were kept
-    // aside at start-up.
-    void showRecordsNotice();
+    // What is pending of the notices (player files found damaged or
+    // unreadable, failed saves, missing data), in one message over the
+    // screen that has just come in (MenuNotices.cpp).
+    void showNotices(CEGUI::Window* over);
+public:
+    // The notices' message in the table's current language: a paragraph a
+    // player file, naming it and where its damaged copy was kept, and one
+    // paragraph listing what the game's data lacks.
+    static CEGUI::String noticeText(const std::vector<Notice>& notices, const TextTable& texts);
+private:
+    // The message box back to its own shape and font after the notices.
+    void restoreMessageBox();
     // A modal dialog over a screen, and its closing.
     void openDialog(CEGUI::Window* over, CEGUI::Window* dialog);
     void closeDialog(CEGUI::Window* dialog, CEGUI::Window* under);
@@ -462,13 +474,13 @@ private:
     MenuFocus m_focus;
     // What the Join message box was opened over: the Join dialog (a failed
     // join), the multiplayer screen (a game that could not be made) or the
-    // main menu (the records notice).
+    // screen the notices came in over.
     CEGUI::Window* m_messageUnder = nullptr;
-    // The records notice waits for the main menu's fade-in to end.
-    bool m_recordsNoticePending = false;
-    // The message box's own font while the longer notice is shown in a
-    // smaller one; empty otherwise.
+    // The message box's own font and areas (panel, text, button) while the
+    // longer notices are shown in a larger box and a smaller font; the font
+    // is empty otherwise.
     CEGUI::String m_messageFont;
+    CEGUI::URect m_messageAreas[3];
     bool m_loadFailed = false;
     bool m_built = false;
 };

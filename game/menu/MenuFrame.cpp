@@ -7,6 +7,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneManager.h"
 #include "game/app/Application.h"
+#include "game/app/Notices.h"
 #include "game/app/WinInput.h"
 #include "platform/d3d9/Direct3DDevice9.h"
 #include "platform/gui/GuiRenderer.h"
@@ -105,13 +106,12 @@ void Menu::updateFades()
             m_fadeInWindow->activate();
             if (m_fadeInWindow == m_screens["Profile"])
                 m_windows["Profile/EdtName"]->activate();
-            const bool mainMenu = m_fadeInWindow == m_screens["MainMenu"];
-            const bool multiplayer = m_fadeInWindow == m_screens["Multiplayer"];
+            CEGUI::Window* shown = m_fadeInWindow;
             m_fadeInWindow = nullptr;
-            if (mainMenu && m_recordsNoticePending)
-                showRecordsNotice();
-            if (multiplayer && m_connectionNotice)
+            if (shown == m_screens["Multiplayer"] && m_connectionNotice)
                 showConnectionNotice();
+            else if (noticesPending() && !m_screens["Join_MessageBox"]->isVisible())
+                showNotices(shown);
         }
     }
     if (m_fadeOutWindow) {

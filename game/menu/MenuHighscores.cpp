@@ -143,9 +143,10 @@ void Menu::fillHighscoreRows(const char* screen, const HighscoreTable* table)
             continue;
         }
         m_windows[rowName(screen, "LblScore", row + 1)]->setText(std::to_string(entry.score) + " "
-                                                                 + m_textTable->getText(8500));
-        m_windows[rowName(screen, "LblRetries", row + 1)]->setText(std::to_string(int64_t(entry.retries) + 1) + " "
-                                                                   + m_textTable->getText(8510));
+                                                                 + m_textTable->getText(entry.score == 1 ? 8501 : 8500));
+        const int64_t tries = int64_t(entry.retries) + 1;
+        m_windows[rowName(screen, "LblRetries", row + 1)]->setText(std::to_string(tries) + " "
+                                                                   + m_textTable->getText(tries == 1 ? 8511 : 8510));
     }
 }
 

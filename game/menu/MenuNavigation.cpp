@@ -487,10 +487,7 @@ void Menu::closeJoinMessage()
     // Back to what it was opened over; the Join dialog was hidden under it.
     CEGUI::Window* under = m_messageUnder ? m_messageUnder : m_screens["MainMenu"];
     closeDialog(m_screens["Join_MessageBox"], under);
-    if (!m_messageFont.empty()) {
-        m_windows["Join_MessageBox/LblMessage"]->setProperty("Font", m_messageFont);
-        m_messageFont.clear();
-    }
+    restoreMessageBox();
     if (under == m_screens["Join"]) {
         under->show();
         m_windows["Join/EdtHost"]->activate();

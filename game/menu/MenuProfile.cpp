@@ -148,23 +148,3 @@ bool Menu::onProfileNameAccepted(const CEGUI::EventArgs& e)
 {
     return createProfile(e);
 }
-
-// The records are fresh because the old ones could not be read: the player
-// is told, and the log says where the copies are.
-void Menu::showRecordsNotice()
-{
-    m_recordsNoticePending = false;
-    const std::string& profiles = m_profileStore ? m_profileStore->damagedCopy() : std::string();
-    const Highscores* highscores = m_application->m_highscores;
-    const std::string& scores = highscores ? highscores->damagedCopy() : std::string();
-    for (const std::string* copy : {&profiles, &scores})
-        if (!copy->empty())
-            engineLog() << "A damaged player file was kept as " << *copy << std::endl;
-    const int32_t text = profiles.empty() ? 30110 : scores.empty() ? 30100 : 30120;
-    CEGUI::Window* message = m_windows["Join_MessageBox/LblMessage"];
-    m_messageFont = message->getProperty("Font");
-    message->setProperty("Font", "Comic-18");
-    message->setText(m_textTable->getText(text));
-    m_messageUnder = m_screens["MainMenu"];
-    openDialog(m_screens["MainMenu"], m_screens["Join_MessageBox"]);
-}

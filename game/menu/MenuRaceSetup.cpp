@@ -417,6 +417,11 @@ bool Menu::onTwoPlayersStart(const CEGUI::EventArgs&)
     setup.playerName[1] = m_twoPlayersName2.c_str();
     setup.startSlot[0] = players - 1;
     setup.startSlot[1] = players - 2;
+    // Each kart in a paint of its own, the two players' those their
+    // previews showed (blue and yellow), as the lobby paints slot k in
+    // colour k.
+    for (int32_t i = 0; i < RaceSetup::kPlayers; ++i)
+        setup.upgrades[i][4] = i;
 
     // The karts nobody took, shuffled on the game's one random generator;
     // a list too short for five distinct karts repeats them.

@@ -13,9 +13,6 @@
 
 namespace {
 
-// Five full careers print to a few hundred kilobytes.
-constexpr size_t kMaxFileBytes = 4u << 20;
-
 const std::string kNoText;
 const std::vector<std::string> kNoTracks;
 
@@ -304,8 +301,49 @@ void ProfileStore::setSpoiler(int32_t player, int32_t, int32_t value, int32_t sl
 void ProfileStore::setTires(int32_t player, int32_t, int32_t value, int32_t slot) { setLook(LookTires, player, value, slot); }
 void ProfileStore::setSideskirts(int32_t player, int32_t, int32_t value, int32_t slot) { setLook(LookSideskirts, player, value, slot); }
 void ProfileStore::setEngine(int32_t player, int32_t, int32_t value, int32_t slot) { setLook(LookEngine, player, value, slot); }
-void ProfileStore::setColor(int32_t player, int32_t, int32_t value, int32_t slot) { setLook(LookColor, player, value, slot); }
-void ProfileStore::setLogo(int32_t player, int32_t, int32_t value, int32_t slot) { setLook(LookLogo, player, value, slot); }
+
+namespace {
+
+// Paints are 0-6, logos 1-7 (0 is none); other values own nothing.
+constexpr uint32_t kColorBits = 0x7Fu;
+constexpr uint32_t kLogoBits = 0xFEu;
+
+uint32_t lookBit(int32_t value, uint32_t valid)
+{
+    return value >= 0 && value < 32 ? (1u << value) & valid : 0u;
+}
+
+} // namespace
+
+void ProfileStore::setColor(int32_t player, int32_t, int32_t value, int32_t slot)
+{
+    if (Player* p = playerAt(player, slot))
+        for (const ClassRecord& record : p->classes)
+            p->ownedColors |= lookBit(record.look[LookColor], kColorBits) | lookBit(value, kColorBits);
+    setLook(LookColor, player, value, slot);
+}
+
+void ProfileStore::setLogo(int32_t player, int32_t, int32_t value, int32_t slot)
+{
+    if (Player* p = playerAt(player, slot))
+        for (const ClassRecord& record : p->classes)
+            p->ownedLogos |= lookBit(record.look[LookLogo], kLogoBits) | lookBit(value, kLogoBits);
+    setLook(LookLogo, player, value, slot);
+}
+
+bool ProfileStore::ownsColor(int32_t player, int32_t ccm, int32_t color, int32_t slot) const
+{
+    const Player* p = playerAt(player, slot);
+    const uint32_t bit = lookBit(color, kColorBits);
+    return p && bit && ((p->ownedColors & bit) || getColor(player, ccm, slot) == color);
+}
+
+bool ProfileStore::ownsLogo(int32_t player, int32_t ccm, int32_t logo, int32_t slot) const
+{
+    const Player* p = playerAt(player, slot);
+    const uint32_t bit = lookBit(logo, kLogoBits);
+    return p && bit && ((p->ownedLogos & bit) || getLogo(player, ccm, slot) == logo);
+}
 
 const std::string& ProfileStore::getCreationDate(int32_t slot) const
 {
@@ -472,6 +510,11 @@ std::string ProfileStore::print() const
                 for (Look look : {LookColor, LookLogo, LookEngine, LookSpoiler, LookSideskirts, LookTires})
                     addText(looks, kLookTags[look], std::to_string(r.look[look]));
             }
+            // What the player owns besides what the kart wears, as bit sets;
+            // a reader that does not know the element passes it by.
+            TiXmlElement* owned = addElement(player, "owned");
+            owned->SetAttribute("colors", int(p.ownedColors & kColorBits));
+            owned->SetAttribute("logos", int(p.ownedLogos & kLogoBits));
         }
         for (int32_t c = 0; c < kClasses; ++c) {
             TiXmlElement* ccm = addElement(profile, "ccm");
@@ -554,6 +597,15 @@ bool ProfileStore::parse(const std::string& text)
                     if (const char* value = childText(looks, kLookTags[look]))
                         r.look[look] = textToInt(value);
             }
+            // A file from before paints and logos were kept owns what the
+            // kart wears.
+            if (const TiXmlElement* owned = player->FirstChildElement("owned")) {
+                int32_t colors = 0, logos = 0;
+                queryInt(owned, "colors", colors);
+                queryInt(owned, "logos", logos);
+                p.ownedColors = uint32_t(colors) & kColorBits;
+                p.ownedLogos = uint32_t(logos) & kLogoBits;
+            }
         }
         for (const TiXmlElement* e = profile->FirstChildElement("ccm"); e; e = e->NextSiblingElement("ccm")) {
             int32_t c = 0;
@@ -577,28 +629,39 @@ bool ProfileStore::save() const
 {
     std::string text = print();
     scrambleProfileText(reinterpret_cast<uint8_t*>(text.data()), text.size(), kProfileKey);
-    return replaceFile(path(), text.data(), text.size());
+    return m_file.save(kFileName, path(), text);
+}
+
+FileRead ProfileStore::read(bool& accepted, std::string& why)
+{
+    resetAll();
+    accepted = false;
+    std::string bytes;
+    const FileRead result = readFile(path(), bytes, kMaxFileBytes, &why);
+    if (result != FileRead::Read)
+        return result;
+    scrambleProfileText(reinterpret_cast<uint8_t*>(bytes.data()), bytes.size(), kProfileKey);
+    // The text ends at the first zero byte.
+    bytes.resize(std::strlen(bytes.c_str()));
+    accepted = parse(bytes);
+    return result;
 }
 
 bool ProfileStore::load()
 {
-    resetAll();
-    std::string bytes;
-    if (!readWholeFile(path(), bytes, kMaxFileBytes))
-        return false;
-    scrambleProfileText(reinterpret_cast<uint8_t*>(bytes.data()), bytes.size(), kProfileKey);
-    // The text ends at the first zero byte.
-    bytes.resize(std::strlen(bytes.c_str()));
-    return parse(bytes);
+    bool accepted = false;
+    std::string why;
+    return read(accepted, why) == FileRead::Read && accepted;
 }
 
 bool ProfileStore::loadOrReset()
 {
-    if (load())
+    bool accepted = false;
+    std::string why;
+    const FileRead result = read(accepted, why);
+    if (result == FileRead::Read && accepted)
         return true;
-    m_damagedCopy.clear();
-    if (fileExists(path()))
-        keepBackup(path(), &m_damagedCopy);
+    m_file.refused(kFileName, path(), result, why);
     resetAll();
     save();
     setCurrentSlot(0);

@@ -7,6 +7,9 @@
 // Every operation takes the slot last; -1 means the current slot. Indices
 // outside slot 0-4, player 0-6, class 0-2 and race 0-15 address nothing:
 // getters answer the empty value, setters change nothing.
+#include "game/app/PlayerFileState.h"
+
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -16,6 +19,9 @@ struct UpgradeTable;
 class ProfileStore {
 public:
     static constexpr int kSlots = 5;
+    // Five full careers print to a few hundred kilobytes; a larger file is
+    // refused as damaged.
+    static constexpr size_t kMaxFileBytes = 4u << 20;
     static constexpr int kPlayers = 7;
     static constexpr int kClasses = 3;
     static constexpr int kRaces = 16;
@@ -71,8 +77,15 @@ public:
     void setTires(int32_t player, int32_t ccm, int32_t value, int32_t slot = -1);
     void setSideskirts(int32_t player, int32_t ccm, int32_t value, int32_t slot = -1);
     void setEngine(int32_t player, int32_t ccm, int32_t value, int32_t slot = -1);
+    // The paint (0-6) and logo (1-7) setters also keep the one the kart
+    // wore before and the new one among the player's own.
     void setColor(int32_t player, int32_t ccm, int32_t value, int32_t slot = -1);
     void setLogo(int32_t player, int32_t ccm, int32_t value, int32_t slot = -1);
+    // Whether the player owns a paint 0-6 or a logo 1-7: one the kart wears
+    // in that class, or one it wore before. An owned one is never paid for
+    // again.
+    bool ownsColor(int32_t player, int32_t ccm, int32_t color, int32_t slot = -1) const;
+    bool ownsLogo(int32_t player, int32_t ccm, int32_t logo, int32_t slot = -1) const;
 
     const std::string& getCreationDate(int32_t slot = -1) const;
     const std::string& getCreationTime(int32_t slot = -1) const;
@@ -91,16 +104,19 @@ public:
     // and tyres, a level at a time, up to level 4.
     void buyOpponentUpgrades(const UpgradeTable& upgrades, int32_t slot = -1);
 
-    // Writes profiles.dat by write-then-rename. False when it was not written.
+    // Writes profiles.dat by write-then-rename. False when it was not
+    // written; the player is told why (once per cause).
     bool save() const;
     // Resets every slot, then reads profiles.dat. False when it is missing or
     // breaks a rule of the format.
     bool load();
-    // Start-up: load, or else keep a damaged file as profiles.dat.bak and
-    // write a fresh one. True when the file loaded.
+    // Start-up: load, or else start with empty slots. A damaged file is kept
+    // as profiles.dat.bak and a fresh one written; one that cannot be read
+    // at all is left alone and nothing is saved over it in this run. The
+    // player is told of either. True when the file loaded.
     bool loadOrReset();
     // Where the last loadOrReset kept a damaged file; empty when it kept none.
-    const std::string& damagedCopy() const { return m_damagedCopy; }
+    const std::string& damagedCopy() const { return m_file.damagedCopy(); }
 
     // The plain XML of the file, before scrambling, and its reading (after
     // the reset of every slot that load does).
@@ -122,6 +138,10 @@ private:
         std::string kart;
         int32_t kudos = 0;
         ClassRecord classes[kClasses];
+        // The paints and logos the player owns besides those worn: bit c for
+        // paint c, bit v for logo value v.
+        uint32_t ownedColors = 0;
+        uint32_t ownedLogos = 0;
     };
     struct Slot {
         uint8_t empty = 0;
@@ -137,6 +157,9 @@ private:
         std::string lastUsedTime;
     };
 
+    // Resets every slot and reads the file; accepted says whether its text
+    // passed the rules of the format.
+    FileRead read(bool& accepted, std::string& why);
     Slot* slotAt(int32_t slot);
     const Slot* slotAt(int32_t slot) const;
     Player* playerAt(int32_t player, int32_t slot);
@@ -150,5 +173,5 @@ private:
     int32_t m_currentSlot = 0;
     std::string m_path; // empty: the player folder's profiles.dat
     mutable std::string m_resolvedPath;
-    std::string m_damagedCopy;
+    PlayerFileState m_file;
 };

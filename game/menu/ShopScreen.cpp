@@ -111,20 +111,12 @@ void ShopScreen::refresh()
     m_confirm->hide();
     m_denied->hide();
     m_windows.at("Shop/LblKudos")->setText(dollars(m_kudos));
-    showColor();
-    showLogo();
     for (const char* button : {"Shop/BtnColor", "Shop/BtnColorInc", "Shop/BtnColorDec"})
         m_windows.at(button)->setEnabled(true);
     for (const char* button : {"Shop/BtnLogo", "Shop/BtnLogoInc", "Shop/BtnLogoDec"})
         m_windows.at(button)->setEnabled(true);
-    // Prices stand on the buy buttons as the screen opens; choosing another
-    // paint or logo changes the picture only.
-    for (int32_t category : {int32_t(CategoryColor), int32_t(CategoryLogo)}) {
-        CEGUI::Window* button = m_windows.at(category == CategoryColor ? "Shop/BtnColor" : "Shop/BtnLogo");
-        const UpgradeInfo* info = offer(category);
-        button->setText(info ? dollars(info->price) : CEGUI::String());
-        button->setEnabled(info != nullptr);
-    }
+    showColor();
+    showLogo();
     for (int32_t category = CategoryEngine; category <= CategorySideskirts; ++category)
         showUpgrade(category);
     applyLook();
@@ -140,14 +132,35 @@ void ShopScreen::refresh()
         m_windows.at(path)->setText(m_textTable->getText(id));
 }
 
+// The paint or logo on offer with the price its question will ask: the tile
+// follows every choice, so the two never disagree.
+void ShopScreen::showOffer(int32_t category, const std::string& picture)
+{
+    CEGUI::Window* button = m_windows.at(category == CategoryColor ? "Shop/BtnColor" : "Shop/BtnLogo");
+    setIcons(button, picture);
+    const UpgradeInfo* info = offer(category);
+    button->setText(info ? dollars(price(category, *info)) : CEGUI::String());
+    button->setEnabled(info != nullptr);
+}
+
 void ShopScreen::showColor()
 {
-    setIcons(m_windows.at("Shop/BtnColor"), std::string("Logos/Color") + kPaints[wrap7(m_colorSelection)]);
+    showOffer(CategoryColor, std::string("Logos/Color") + kPaints[wrap7(m_colorSelection)]);
 }
 
 void ShopScreen::showLogo()
 {
-    setIcons(m_windows.at("Shop/BtnLogo"), std::string("Logos/") + kLogos[wrap7(m_logoSelection)]);
+    showOffer(CategoryLogo, std::string("Logos/") + kLogos[wrap7(m_logoSelection)]);
+}
+
+// A paint or logo the player owns already costs nothing.
+int32_t ShopScreen::price(int32_t category, const UpgradeInfo& info) const
+{
+    if (m_profileStore && category == CategoryColor && m_profileStore->ownsColor(0, m_class, m_colorSelection))
+        return 0;
+    if (m_profileStore && category == CategoryLogo && m_profileStore->ownsLogo(0, m_class, m_logoSelection + 1))
+        return 0;
+    return info.price;
 }
 
 // The next level's picture and price; a part at level 5 is sold out.
@@ -283,7 +296,8 @@ void ShopScreen::buy(int32_t category)
     if (!info)
         return;
     const CEGUI::String details = category >= CategoryEngine ? "\n\n" + description(category) : CEGUI::String();
-    if (m_kudos < info->price) {
+    const int32_t cost = price(category, *info);
+    if (m_kudos < cost) {
         openDialog(m_denied, m_textTable->getText(2060) + details);
         return;
     }
@@ -295,7 +309,7 @@ void ShopScreen::buy(int32_t category)
         message.replace(upgrade, 9, m_textTable->getText(name));
         const size_t kudos = message.find("[KUDOS]");
         if (kudos != CEGUI::String::npos)
-            message.replace(kudos, 7, CEGUI::PropertyHelper<int32_t>::toString(info->price));
+            message.replace(kudos, 7, CEGUI::PropertyHelper<int32_t>::toString(cost));
         message += details;
         openDialog(m_confirm, message);
     } else {
@@ -382,7 +396,7 @@ bool ShopScreen::onConfirmYes(const CEGUI::EventArgs&)
                                                                                             : nullptr;
     if (info && m_profileStore) {
         ProfileStore& store = *m_profileStore;
-        m_kudos = std::max(0, m_kudos - info->price);
+        m_kudos = std::max(0, m_kudos - price(m_category, *info));
         store.setKudos(0, m_kudos);
         switch (m_category) {
         case CategoryColor: store.setColor(0, m_class, m_colorSelection); break;

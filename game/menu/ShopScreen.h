@@ -67,6 +67,10 @@ private:
     void buy(int32_t category);
     // The level description of an upgrade on offer, "" for paint and logo.
     CEGUI::String description(int32_t category);
+    // What the player pays for the category's offer: its list price, or
+    // nothing for a paint or logo the profile owns.
+    int32_t price(int32_t category, const UpgradeInfo& info) const;
+    void showOffer(int32_t category, const std::string& picture);
     void showColor();
     void showLogo();
     void showUpgrade(int32_t category);

@@ -198,8 +198,8 @@ void AIKartController::applyRubberBand(const Race& race, Kart& kart) const
     // 0 and 255 lie off the racing line: no progress to compare.
     if (own <= 0 || own >= 255 || theirs <= 0)
         return;
-    const int32_t progress = own + 256 * kart.m_lap;
-    const int32_t leaderProgress = theirs + 256 * first->m_lap;
+    const int32_t progress = race.progressKey(kart);
+    const int32_t leaderProgress = race.progressKey(*first);
     if (progress < leaderProgress) {
         const int32_t gap = leaderProgress - progress;
         if (gap >= m_behindThreshold) {

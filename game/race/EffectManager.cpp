@@ -8,19 +8,12 @@
 #include "engine/scene/SceneManager.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
 // The race's particle looks, in the order it registers them.
-struct RaceLook {
-    int32_t key;
-    const char* texture;
-    float value;
-    const char* alphaTexture;
-    int32_t flag0;
-};
-
-const RaceLook RaceLooks[] = {
+const EffectManager::RaceLook RaceLooks[] = {
     {6, "D:\\Zoprax9\\textures_extras\\partikel_grass_01.bmp", 1.0f,
      "D:\\Zoprax9\\textures_extras\\partikel_grass_01_alpha.bmp", 0},
     {7, "D:\\Zoprax9\\textures_extras\\partikel_grass_02.bmp", 1.0f,
@@ -113,6 +106,12 @@ ParticleParams cloud()
 }
 
 } // namespace
+
+const EffectManager::RaceLook* EffectManager::raceLooks(int32_t& count)
+{
+    count = int32_t(std::size(RaceLooks));
+    return RaceLooks;
+}
 
 const ParticleParams EffectManager::GroundPuff = groundPuff();
 const ParticleParams EffectManager::Cloud = cloud();

@@ -104,6 +104,16 @@ public:
     // The race's looks and pools: the ground types 0-7 in the race's
     // pairing with the snow, smoke, sand and grass pictures, and the cloud.
     void createRaceEffects();
+    // The looks createRaceEffects files, in its order: surface key,
+    // picture, value, alpha picture (null: none) and first flag.
+    struct RaceLook {
+        int32_t key;
+        const char* texture;
+        float value;
+        const char* alphaTexture;
+        int32_t flag0;
+    };
+    static const RaceLook* raceLooks(int32_t& count);
 
     // The first idle emitter of the type, moved to the position and
     // emitting along `vector` for `seconds` x 0.5 (until the race ends

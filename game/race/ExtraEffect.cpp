@@ -64,7 +64,11 @@ const ExtraKindInfo* extraKindInfo(int32_t kind)
 
 void ExtraEffect::setPosition(const Vector3& ground)
 {
-    position = {ground.x, ground.y + heightOffset, ground.z};
+    const float y = ground.y + heightOffset;
+    if (groundFound && y <= position.y)
+        return;
+    position = {ground.x, y, ground.z};
+    groundFound = 1;
 }
 
 void ExtraEffect::move(double clock, float dt, const Race* race)
@@ -121,6 +125,8 @@ void ExtraEffect::move(double clock, float dt, const Race* race)
 
 void ExtraEffect::placeBodies(double clock)
 {
+    // The next collision pass finds the ground afresh.
+    groundFound = 0;
     if (groundRay && groundRay->m_geom) {
         // From 50 below the object straight up through 100.
         dGeomRaySetLength(groundRay->m_geom, 100.0);

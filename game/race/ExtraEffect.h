@@ -70,8 +70,12 @@ struct ExtraEffect {
     float heightOffset = 1.0f;
     // Set by a contact handler: the object ends in the next step.
     uint8_t removeNow = 0;
+    // The probe has found a floor since it was last placed.
+    uint8_t groundFound = 0;
 
-    // The ground probe found the ground at this point.
+    // The ground probe found the ground at this point. A probe that meets
+    // several floors in one step (a road over the ground under it) stands
+    // the object on the highest of them.
     void setPosition(const Vector3& ground);
     // One step of its own motion (clock: the physics clock, seconds); the
     // pumpkin looks for its target among the race's karts.

@@ -25,6 +25,8 @@ const char* const kShadowObject = "D:\\Zoprax9/3dobjects_cars/kart_shadow.lwo";
 
 // Replicated energy values are numbered from here by kart index.
 constexpr int32_t kEnergyIdBase = 39;
+// The lap counts of karts 0 to 6 follow the energies.
+constexpr int32_t kLapStateIdBase = 46;
 
 // The animation ids taken from the driver ("Character") and the kart's own
 // actor ("kart"), by their motion names.
@@ -103,6 +105,8 @@ Kart::Kart(Stream* files, Scene* scene, int32_t index, const KartInfo* info, Kar
     m_controller = driver;
     m_finishController = finishDriver;
     m_drivenElsewhere = driver && driver->getType() == KartController::Network;
+    m_lapState.setId(index + kLapStateIdBase);
+    m_lapState.setDrivenHere(!m_drivenElsewhere);
     for (KartController* c : {driver, finishDriver}) {
         if (c) {
             c->addRef();
@@ -116,6 +120,9 @@ Kart::Kart(Stream* files, Scene* scene, int32_t index, const KartInfo* info, Kar
     if (!scene->loadLWS(files, info->kartFile, nullptr, 0.0f, 0.7f))
         m_missing += " " + info->kartFile;
     findParts(files, *info);
+    if (m_root)
+        SceneObject::invalidateTree(m_root);
+    seatWheels();
     static const int32_t stock[6] = {0, 0, 0, 0, -1, 0};
     applyLook(files, look ? look : stock);
     loadCharacter(files, *info);

@@ -1,7 +1,9 @@
 #pragma once
+#include "engine/core/math/Matrix4.h"
 #include "engine/core/math/Vector3.h"
 #include "game/race/AnimationEnvelope.h"
 #include "game/race/KartEnergy.h"
+#include "game/race/KartLapState.h"
 
 #include <cstdint>
 #include <string>
@@ -75,8 +77,9 @@ public:
     virtual void setTransform(const Vector3& position, const Vector3& rotation);
     virtual void getVelocity(Vector3& out);
 
-    // Draws what the scene does not: the painted body with this kart's
-    // colour and logo, the spoiler and the shadow.
+    // Draws what the scene does not: the painted body and every other part
+    // in the paint with this kart's colour and logo, the spoiler and the
+    // shadow.
     void render(float time, float frameTime, Camera* camera);
     void getChassisPosition(Vector3& out);
     void getBodyForward(Vector3& out);
@@ -90,6 +93,10 @@ public:
     // The ground under the kart, from its ground ray.
     void placeShadow(const Vector3& ground, const Vector3& normal);
     void setPhysicsEnabled(bool on);
+    // Draws the wheel carriers and wheels where the kart's frame holds them
+    // (KartWheels.cpp); the race calls it after the frame's steps, before
+    // the scene's matrices are brought up to date.
+    void holdWheels(double time);
     // A cue played at the kart.
     void playCue(uint32_t cue);
 
@@ -179,6 +186,10 @@ public:
     MeshObject* m_shadow = nullptr;
     SceneObject* m_smoke[kSmoke] = {};
     uint8_t m_layerVisible[kLayers] = {};
+    // The parts besides the body that the look shows in the paint: hidden
+    // in the scene and drawn by the kart while its layers are shown.
+    std::vector<MeshObject*> m_paintedParts;
+    bool m_paintedPartsShown = true;
     SceneObject* m_layer[kLayers] = {};
     float m_baseForwardSpeed = 0.0f;
     float m_forwardSpeed = 0.0f;
@@ -211,6 +222,8 @@ public:
     // (2 forwards, 1 backwards with a lap taken back, 0 neither): leaving the
     // line by that same side undoes what coming onto it counted.
     int32_t m_lineEntry = 0;
+    // The three above as the kart's machine counted them, for the others.
+    KartLapState m_lapState;
     uint8_t m_finished = 0;
     float m_finishTime = 0.0f;
     float m_lapTime = -1.0f;
@@ -257,6 +270,20 @@ protected:
     Scene* m_scene;
 
 private:
+    // Where the chassis holds a wheel's carrier and wheel at rest, in the
+    // chassis' own space: their matrices, the line the suspension slides
+    // along, the steering pivot (front) and the axle, also in the wheel's
+    // own space.
+    struct WheelSeat {
+        Matrix4 carrier, wheel;
+        Vector3 slide, pivot, axle, ownAxle;
+        bool steers = false;
+    };
+    WheelSeat m_wheelSeat[Corners];
+    bool m_wheelsSeated = false;
+    void seatWheels();
+
+    static bool carriesSurface(MeshObject* part, const Surface* surface);
     void findParts(Stream* files, const KartInfo& info);
     void applyLook(Stream* files, const int32_t* look);
     void loadCharacter(Stream* files, const KartInfo& info);

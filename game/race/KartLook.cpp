@@ -3,6 +3,7 @@
 #include "game/race/Kart.h"
 
 #include "engine/core/math/Matrix4.h"
+#include "engine/lightwave/LwMesh.h"
 #include "engine/lightwave/Surface.h"
 #include "engine/lightwave/TextureLayer.h"
 #include "engine/scene/Camera.h"
@@ -83,12 +84,35 @@ void Kart::applyLook(Stream* files, const int32_t* look)
         m_logoTexture = manager->getTexture(files, name);
     }
     // The paint: its first picture layer takes the colour, the second the logo.
-    if (Surface* paint = manager ? manager->findSurface(object + "@kart logo") : nullptr) {
+    Surface* paint = manager ? manager->findSurface(object + "@kart logo") : nullptr;
+    if (paint) {
         if (TextureLayer* first = paint->findImageLayer(lwoCode("COLR"), 1))
             m_colourSlot = &first->m_image;
         if (TextureLayer* second = paint->findImageLayer(lwoCode("COLR"), 2))
             m_logoSlot = &second->m_image;
     }
+    // Every other part the look shows in the paint (side pods, engine
+    // covers, painted rims) is drawn by the kart with the body: drawn by the
+    // scene, each would show the pictures of whichever kart drew last.
+    m_paintedParts.clear();
+    for (int32_t number = 1; number < kLayers && paint; ++number) {
+        MeshObject* part = layer(number);
+        if (part && !part->m_hidden && carriesSurface(part, paint)) {
+            part->m_hidden = 1;
+            m_paintedParts.push_back(part);
+        }
+    }
+}
+
+bool Kart::carriesSurface(MeshObject* part, const Surface* surface)
+{
+    const auto* mesh = dynamic_cast<const LwMesh*>(part ? part->firstLodMesh() : nullptr);
+    if (!mesh)
+        return false;
+    for (const LwPolygon& polygon : mesh->m_polygons)
+        if (mesh->surfaceAt(polygon.surface) == surface)
+            return true;
+    return false;
 }
 
 void Kart::render(float time, float frameTime, Camera* camera)
@@ -101,13 +125,19 @@ void Kart::render(float time, float frameTime, Camera* camera)
         *m_colourSlot = m_colourTexture;
     if (m_logoSlot)
         *m_logoSlot = m_logoTexture;
-    for (SceneObject* part : {m_body, m_spoiler, static_cast<SceneObject*>(m_shadow)})
+    for (SceneObject* part : {m_body, m_spoiler})
         if (part)
             static_cast<MeshObject*>(part)->render(time, camera);
+    if (m_paintedPartsShown)
+        for (MeshObject* part : m_paintedParts)
+            part->render(time, camera);
+    if (m_shadow)
+        m_shadow->render(time, camera);
 }
 
 void Kart::setLayersVisible(bool on)
 {
+    m_paintedPartsShown = on;
     for (int32_t i = 0; i < kLayers; ++i)
         if (m_layer[i])
             m_layer[i]->m_hidden = on ? uint8_t(!m_layerVisible[i]) : 1;

@@ -104,7 +104,8 @@ ContactHandler FinishLineContact::onContact(const dContactGeom& contact)
 {
     CollisionObject* check = object(contact, 9);
     Kart* kart = kartOf(other(contact, check));
-    if (!check || !kart)
+    // Another machine counts the laps of the karts it drives.
+    if (!check || !kart || kart->drivenElsewhere())
         return noContact();
     // Checkpoint 0 is on the line, 1 just after it, 2 just before it: from 2
     // onto the line is a lap forwards, from 1 onto it a lap backwards.

@@ -128,6 +128,9 @@ public:
     // Progress (RaceProgress.cpp, RacePickups.cpp).
     void start();
     bool updateCountdown();
+    // The lap counts of the karts driven here go out to the other machines;
+    // those of the karts driven elsewhere are taken from theirs.
+    void shareLapCounts();
     void updatePositions();
     void updatePosmapHistory();
     void updateWrongWay();
@@ -149,6 +152,15 @@ public:
     float careerTargetTime() const;
     // The position map's value (0 to 255) under a point; 0 without a map.
     int32_t positionValue(const Vector3& position) const;
+    // How far a kart has come: 256 for each lap and the position map's
+    // value under it, the lap counted from the side of the line the kart
+    // is on.
+    int32_t progressKey(const Kart& kart) const;
+    // The position map's values at the check boxes just after the line and
+    // just before it (0 and 255 while the level has none).
+    void measureCheckpoints();
+    int32_t m_checkValueAfterLine = 0;
+    int32_t m_checkValueBeforeLine = 255;
     // Whether a respawn request can be honoured: the first AI path has
     // points to put a kart on.
     bool canRespawn() const;
@@ -170,7 +182,8 @@ public:
     bool onPauseContinue(const CEGUI::EventArgs& e);
     bool onPauseRestart(const CEGUI::EventArgs& e);
     // Outside a career: back to the menu. In a career the race is given
-    // up: the player last, no kudos or points, the results next frame.
+    // up: the player last without a time, kudos or points, the others in
+    // their places; the results next frame.
     bool onPauseExit(const CEGUI::EventArgs& e);
     bool onResultsOk(const CEGUI::EventArgs& e);
     bool onRankingBack(const CEGUI::EventArgs& e);
@@ -268,6 +281,8 @@ public:
     CEGUI::Window* m_pauseContinue = nullptr;
     CEGUI::Window* m_pauseRestart = nullptr;
     CEGUI::Window* m_pauseExit = nullptr;
+    // What leaving costs, under the pause dialog of a career race.
+    CEGUI::Window* m_pauseNote = nullptr;
     CareerScreen* m_careerScreen = nullptr;
     ShopScreen* m_shopScreen = nullptr;
     RankingScreen* m_rankingScreen = nullptr;
@@ -279,15 +294,21 @@ public:
     CEGUI::Window* m_resultsRank[kMaxKarts] = {};
     CEGUI::Window* m_resultsName[kMaxKarts] = {};
     CEGUI::Window* m_resultsTime[kMaxKarts] = {};
+    // A coin race's rows show the coins each driver is paid by.
+    CEGUI::Window* m_resultsCoinImage[kMaxKarts] = {};
+    CEGUI::Window* m_resultsCoins[kMaxKarts] = {};
+    // Per kart: the coins a coin race counts for it, drawn once at its end
+    // (the player's own collected ones; a computer driver's by chance).
+    int32_t m_resultCoins[kMaxKarts] = {};
+    // Per kart: the energy it still had when a last man standing was over;
+    // the karts that lasted to the end go by it.
+    int32_t m_energyLeft[kMaxKarts] = {};
 
     // Per kart: its machine left the race (network races), and where the
     // kart was then: it is taken off the road, and its place in the race
     // and its estimated time are reckoned from there.
     uint8_t m_departed[kMaxKarts] = {};
     Vector3 m_departedAt[kMaxKarts] = {};
-    // Where a kart counts for its place: where it is, or was when its
-    // player left.
-    const Vector3& progressPosition(int32_t kart) const;
     // Race clock until which the HUD's message line shows who left.
     double m_messageUntil = -1.0;
 

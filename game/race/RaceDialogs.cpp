@@ -14,6 +14,7 @@
 #include "game/menu/ScreenManifest.h"
 #include "game/menu/ShopScreen.h"
 #include "game/race/Kart.h"
+#include "game/race/RaceScoring.h"
 
 #include <CEGUI/GUIContext.h>
 #include <CEGUI/MouseCursor.h>
@@ -30,9 +31,11 @@ constexpr int32_t kTextOk = 1000;
 constexpr int32_t kTextContinue = 10340;
 constexpr int32_t kTextRestart = 10350;
 constexpr int32_t kTextExit = 10360;
+constexpr int32_t kTextGiveUpNote = 10370;
 // The results' header by race kind: single race, coin race, timed run,
-// last man standing.
+// last man standing; a career's single race is a "Race" as in its list.
 constexpr int32_t kResultsHeader[4] = {5010, 5040, 5030, 5020};
+constexpr int32_t kTextCareerRace = 5015;
 // Place texts run 7000 (first) in steps of 10.
 constexpr int32_t kTextFirstPlace = 7000;
 
@@ -56,11 +59,16 @@ void hideModal(CEGUI::Window* window)
     window->hide();
 }
 
-std::vector<std::string> rowPaths(const char* root)
+// The results' windows; the rows of a race over the track also have their
+// coins.
+std::vector<std::string> rowPaths(const char* root, bool coins)
 {
     std::vector<std::string> paths{std::string(root) + "/BtnOk", std::string(root) + "/LblHeader"};
+    std::vector<const char*> patterns{"/LblRank%02d", "/LblName%02d", "/LblTime%02d"};
+    if (coins)
+        patterns.insert(patterns.end(), {"/ImgCoin%02d", "/LblCoins%02d"});
     for (int r = 1; r <= Race::kMaxKarts; ++r)
-        for (const char* pattern : {"/LblRank%02d", "/LblName%02d", "/LblTime%02d"}) {
+        for (const char* pattern : patterns) {
             char name[32];
             std::snprintf(name, sizeof name, pattern, r);
             paths.push_back(root + std::string(name));
@@ -79,16 +87,21 @@ bool Race::loadDialogs(std::string& why)
     auto progress = [this](float p) { m_app->setLoadingProgress(p); };
     CEGUI_TRY
     {
-        LoadedScreen pause =
-            loadScreenLayout({"Pause.layout", "Pause", {"Pause/BtnContinue", "Pause/BtnRestart", "Pause/BtnExit"}});
+        LoadedScreen pause = loadScreenLayout({"Pause.layout", "Pause",
+                                               {"Pause/BtnContinue", "Pause/BtnRestart", "Pause/BtnExit",
+                                                "Pause/Note/LblNote"}});
         m_pauseWindow = pause.root;
         root->addChild(m_pauseWindow);
         m_pauseContinue = pause.windows.at("Pause/BtnContinue");
         m_pauseRestart = pause.windows.at("Pause/BtnRestart");
         m_pauseExit = pause.windows.at("Pause/BtnExit");
+        m_pauseNote = pause.windows.at("Pause/Note/LblNote");
         m_pauseContinue->setText(texts.getText(kTextContinue));
         m_pauseRestart->setText(texts.getText(kTextRestart));
         m_pauseExit->setText(texts.getText(kTextExit));
+        // Leaving a career race gives it up: the player is told so first.
+        m_pauseNote->setText(texts.getText(kTextGiveUpNote));
+        m_pauseNote->getParent()->setVisible(m_setup->mode == 3);
         onClick(m_pauseContinue, &Race::onPauseContinue, this);
         onClick(m_pauseRestart, &Race::onPauseRestart, this);
         onClick(m_pauseExit, &Race::onPauseExit, this);
@@ -131,15 +144,24 @@ bool Race::loadDialogs(std::string& why)
 
         const bool lastManStanding = m_setup->gameType == LastManStanding;
         LoadedScreen results =
-            loadScreenLayout({lastManStanding ? "Results2.layout" : "Results.layout", "Results", rowPaths("Results")});
+            loadScreenLayout({lastManStanding ? "Results2.layout" : "Results.layout", "Results",
+                              rowPaths("Results", !lastManStanding)});
         m_resultsWindow = results.root;
         m_resultsOk = results.windows.at("Results/BtnOk");
         m_resultsOk->setText(texts.getText(kTextOk));
         onClick(m_resultsOk, &Race::onResultsOk, this);
         m_resultsHeader = results.windows.at("Results/LblHeader");
         const int32_t kind = m_setup->gameType;
-        if (kind >= 0 && kind <= LastManStanding)
+        if (kind == SingleRace && m_setup->mode == 3) {
+            m_resultsHeader->setText(texts.getText(kTextCareerRace));
+        } else if (kind == TimedRun && careerTargetTime() > 0.0f) {
+            // The rows show margins to this target time.
+            m_resultsHeader->setText(texts.getText(kResultsHeader[kind]) + " - " +
+                                     scoring::formatTime(careerTargetTime()).c_str());
+        } else if (kind >= 0 && kind <= LastManStanding) {
             m_resultsHeader->setText(texts.getText(kResultsHeader[kind]));
+        }
+        const CEGUI::String coin = gui::image("Icons", "Coin");
         for (int32_t r = 0; r < kMaxKarts; ++r) {
             m_resultsRank[r] = results.row("Results/LblRank", r + 1);
             m_resultsName[r] = results.row("Results/LblName", r + 1);
@@ -147,6 +169,14 @@ bool Race::loadDialogs(std::string& why)
             m_resultsRank[r]->setText(r < m_kartCount ? texts.getText(kTextFirstPlace + 10 * r) : "");
             m_resultsName[r]->setText("");
             m_resultsTime[r]->setText("");
+            if (lastManStanding)
+                continue;
+            m_resultsCoinImage[r] = results.row("Results/ImgCoin", r + 1);
+            m_resultsCoins[r] = results.row("Results/LblCoins", r + 1);
+            m_resultsCoinImage[r]->setProperty("Image", coin);
+            m_resultsCoinImage[r]->hide();
+            m_resultsCoins[r]->setText("");
+            m_resultsCoins[r]->hide();
         }
         root->addChild(m_resultsWindow);
         progress(0.975f);
@@ -268,18 +298,27 @@ void Race::giveUp()
                 --m_karts[i]->m_rank;
         own->m_rank = m_kartCount - 1;
     }
-    const float target = careerTargetTime();
+    uint8_t finishedBefore[kMaxKarts] = {};
     for (int32_t i = 0; i < m_kartCount; ++i) {
         Kart& kart = *m_karts[i];
+        finishedBefore[i] = kart.m_finished;
         kart.m_lap = m_setup->laps + 1;
-        kart.m_finishTime = target;
-        if (kart.energy() > 0)
+        if (kart.energy() > 0) {
+            m_energyLeft[i] = kart.energy();
             kart.setEnergy(0);
+        }
     }
     m_started = 1;
     m_abandoned = 1;
     m_countdownPhase = 0;
+    // Every kart finishes now. A kart that was in keeps its time; in last
+    // man standing a kart still in lasted until now; a kart still under way
+    // on the track, and the player who gave up, have no time.
     checkFinished(float(raceClock()) - m_startTime);
+    const bool lastManStanding = m_setup->gameType == LastManStanding;
+    for (int32_t i = 0; i < m_kartCount; ++i)
+        if (!finishedBefore[i] && (m_karts[i] == own || !lastManStanding))
+            m_karts[i]->m_finishTime = -1.0f;
 }
 
 bool Race::onResultsOk(const CEGUI::EventArgs&)

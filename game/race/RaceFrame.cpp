@@ -70,6 +70,7 @@ void Race::update(WinInput* input)
         } else {
             stepPhysics();
         }
+        shareLapCounts();
         updatePosmapHistory();
         if (!m_abandoned && !over)
             updatePositions();
@@ -168,6 +169,8 @@ void Race::updateTransforms()
             item->invalidateMatrices();
     });
     const double time = raceClock();
+    for (int32_t i = 0; i < m_kartCount; ++i)
+        m_karts[i]->holdWheels(time);
     root->forEachChild([time](SceneObject* item) {
         if (item->m_itemType != ItemOdeJoint)
             item->getMatrix(time);

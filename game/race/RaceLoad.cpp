@@ -97,6 +97,7 @@ void Race::load(Stream* files, RaceSetup& setup, WinInput* input)
         return refuse(why);
     progress(0.75f);
     loadMaps(files, *level);
+    measureCheckpoints();
     if (!loadDialogs(why))
         return refuse(why);
 
@@ -131,7 +132,10 @@ void Race::load(Stream* files, RaceSetup& setup, WinInput* input)
     if (setup.gameType == LastManStanding) {
         for (int32_t i = 0; i < m_kartCount; ++i)
             m_hud->setEnergyVisible(i, true);
+        // The view's own bar first, then the others in kart order; each
+        // bar carries its driver's name.
         for (int32_t view = 0; view < m_viewCount; ++view) {
+            m_hud->setEnergyText(0, setup.playerName[m_viewKart[view]], view);
             int32_t bar = 1;
             for (int32_t i = 0; i < m_kartCount; ++i)
                 if (i != m_viewKart[view])
@@ -269,6 +273,27 @@ void Race::findPickups()
     setChannels(m_itemPickups, true);
     setChannels(m_hammerPickups, false);
     setChannels(m_quadDamagePickups, false);
+}
+
+void Race::measureCheckpoints()
+{
+    m_checkValueAfterLine = 0;
+    m_checkValueBeforeLine = 255;
+    if (lookup::count(m_scene, "check", -1) < kCheckpointsForLaps)
+        return;
+    auto valueAt = [this](int32_t instance) {
+        MeshObject* check = lookup::instance(m_scene, "check", -1, instance);
+        if (!check)
+            return 0;
+        const Matrix4 m = check->getMatrix(0.0);
+        return positionValue({m.at(3, 0), m.at(3, 1), m.at(3, 2)});
+    };
+    const int32_t after = valueAt(2), before = valueAt(3);
+    // Boxes that do not lie after and before the line tell nothing.
+    if (after > 0 && before < 255 && after < before) {
+        m_checkValueAfterLine = after;
+        m_checkValueBeforeLine = before;
+    }
 }
 
 bool Race::numberCheckpoints(std::string& why)

@@ -53,6 +53,8 @@ void Race::start()
     m_startTime = -1.0f;
     m_countdownPhase = 1;
     m_overTime = -1.0;
+    for (int32_t& energy : m_energyLeft)
+        energy = 0;
     for (int32_t view = 0; view < m_viewCount; ++view) {
         m_hud->setStartText(false, view);
         m_hud->setStartVisible(true, view);
@@ -106,9 +108,65 @@ bool Race::updateCountdown()
     return go;
 }
 
-const Vector3& Race::progressPosition(int32_t kart) const
+void Race::shareLapCounts()
 {
-    return m_departed[kart] ? m_departedAt[kart] : m_karts[kart]->m_position;
+    for (int32_t i = 0; i < m_kartCount; ++i) {
+        Kart& kart = *m_karts[i];
+        if (!kart.drivenElsewhere()) {
+            kart.m_lapState.set({kart.m_lap, kart.m_direction, kart.m_lineEntry});
+            continue;
+        }
+        // Another machine's word: bounded before it counts here.
+        const KartLapState::Counts counts = kart.m_lapState.get();
+        kart.m_lap = std::clamp(counts.lap, 0, m_setup->laps + 1);
+        kart.m_direction = std::clamp(counts.direction, 0, 2);
+        kart.m_lineEntry = std::clamp(counts.lineEntry, 0, 2);
+        kart.m_maxLap = std::max(kart.m_maxLap, kart.m_lap);
+    }
+}
+
+int32_t Race::progressKey(const Kart& kart) const
+{
+    // A departed kart counts from where it was when its player left.
+    const bool departed = kart.m_index >= 0 && kart.m_index < m_kartCount && m_departed[kart.m_index];
+    const int32_t value = positionValue(departed ? m_departedAt[kart.m_index] : kart.m_position);
+    int32_t lap = kart.m_lap;
+    // The lap counter moves when the kart touches the line's check box and
+    // is put right only at the next check box, which may lie a third of a
+    // lap away; and another machine's count of its kart comes a frame after
+    // the kart's pose. Until then a kart can be on the other side of the line
+    // than its counter says: its place follows where it is. Between the
+    // line and the check box after it a kart has crossed the line, between
+    // the one before it and the line it has not; a margin keeps a kart at
+    // either box out of it.
+    // Off the map (0, 255) nothing is known of where it is.
+    constexpr int32_t kBoxMargin = 2;
+    const bool pastLine = value >= 1 && value <= m_checkValueAfterLine - kBoxMargin;
+    const bool beforeLine = value >= m_checkValueBeforeLine + kBoxMargin && value <= 254;
+    const bool onMap = value >= 1 && value <= 254;
+    switch (onMap ? kart.m_direction : -1) {
+    case 0: {
+        // Last on the line: within the two boxes either side of it.
+        const bool behind = value >= (m_checkValueAfterLine + m_checkValueBeforeLine) / 2;
+        if (kart.m_lineEntry == 2 && behind)
+            --lap;
+        else if (kart.m_lineEntry == 1 && !behind)
+            ++lap;
+        break;
+    }
+    case 1:
+        // Below 0 the counter cannot go.
+        if (beforeLine && lap > 0)
+            --lap;
+        break;
+    case 2:
+        if (pastLine)
+            ++lap;
+        break;
+    default:
+        break;
+    }
+    return lap * 256 + value;
 }
 
 void Race::updatePositions()
@@ -127,7 +185,7 @@ void Race::updatePositions()
     int32_t order[kMaxKarts];
     int32_t key[kMaxKarts];
     for (int32_t i = 0; i < m_kartCount; ++i) {
-        key[i] = m_karts[i]->m_lap * 256 + positionValue(progressPosition(i));
+        key[i] = progressKey(*m_karts[i]);
         // Highest key first; on a tie the better rank of the last update
         // stays in front.
         int32_t at = i;
@@ -273,11 +331,15 @@ bool Race::checkFinished(float elapsed)
         over = computersOnly ? out >= m_kartCount - 1
                              : driversOut == drivers || (driversOut == drivers - 1 && out == m_kartCount - 1);
         if (over) {
-            // The survivor finishes a second after the last one out.
+            // The survivor finishes a second after the last one out. Karts
+            // still in then share that time; the energy they had left
+            // decides between them.
             for (int32_t i = 0; i < m_kartCount; ++i) {
                 Kart& kart = *m_karts[i];
-                if (kart.energy() > 0)
+                if (kart.energy() > 0) {
+                    m_energyLeft[i] = kart.energy();
                     kart.setEnergy(0);
+                }
                 kart.updateFinished(elapsed + 1.0f, laps);
             }
         }

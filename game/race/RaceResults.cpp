@@ -57,14 +57,20 @@ void Race::showResults()
     storeResults();
 
     const bool timedRun = m_setup->gameType == TimedRun;
+    const bool coinRace = m_setup->gameType == CoinRace;
     const float target = careerTargetTime();
     for (int32_t i = 0; i < m_kartCount; ++i) {
         const Kart& kart = *m_karts[i];
-        if (kart.m_rank < 0 || kart.m_rank >= kMaxKarts || !m_resultsTime[kart.m_rank])
+        const int32_t row = kart.m_rank;
+        if (row < 0 || row >= kMaxKarts || !m_resultsTime[row])
             continue;
-        m_resultsTime[kart.m_rank]->setText(
-            scoring::resultTime(kart.m_finishTime, m_abandoned != 0, timedRun, target));
-        m_resultsName[kart.m_rank]->setText(gui::text(m_setup->playerName[i]));
+        m_resultsTime[row]->setText(scoring::resultTime(kart.m_finishTime, timedRun, target));
+        m_resultsName[row]->setText(gui::text(m_setup->playerName[i]));
+        if (coinRace && m_resultsCoins[row]) {
+            m_resultsCoins[row]->setText(std::to_string(m_resultCoins[i]));
+            m_resultsCoins[row]->show();
+            m_resultsCoinImage[row]->show();
+        }
     }
     if (m_resultsWindow) {
         m_resultsWindow->show();
@@ -93,7 +99,8 @@ void Race::finishRemainingKarts()
         const Kart& kart = *m_karts[i];
         if (kart.m_finished)
             continue;
-        unfinished[count] = {kart.m_lap, positionValue(progressPosition(i))};
+        const int32_t key = progressKey(kart);
+        unfinished[count] = {key >> 8, key & 255};
         indices[count++] = i;
     }
     float times[kMaxKarts];
@@ -115,11 +122,21 @@ void Race::storeResults()
     int32_t rank[kMaxKarts];
     for (int32_t i = 0; i < m_kartCount; ++i)
         times[i] = m_karts[i]->m_finishTime;
-    scoring::rankByTime(times, m_kartCount, m_setup->gameType == LastManStanding, order, rank);
-    // A race given up keeps the order the give-up left: the player last.
-    if (!m_abandoned)
+    const bool lastManStanding = m_setup->gameType == LastManStanding;
+    scoring::rankByTime(times, m_kartCount, lastManStanding, order, rank, lastManStanding ? m_energyLeft : nullptr);
+    // A race given up keeps the order the give-up left: the player last,
+    // the others in their places on the track. In last man standing the
+    // times give that order: the player, without a time, counts as out
+    // first.
+    if (!m_abandoned || lastManStanding)
         for (int32_t i = 0; i < m_kartCount; ++i)
             m_karts[i]->m_rank = rank[i];
+
+    // The coins a coin race pays by: the player's own, a computer driver's
+    // by chance, as it collects none.
+    if (m_setup->gameType == CoinRace)
+        for (int32_t p = 0; p < m_kartCount; ++p)
+            m_resultCoins[p] = p == 0 ? m_karts[0]->m_coins : engineRand() % kComputerCoinsModulo;
 
     ProfileStore* store = m_app ? m_app->m_profileStore : nullptr;
     const int32_t ccm = m_setup->ccm;
@@ -130,15 +147,18 @@ void Race::storeResults()
         for (int32_t p = 0; p < m_kartCount; ++p) {
             const Kart& kart = *m_karts[p];
             store->setRank(p, ccm, race, kart.m_rank);
-            store->setTime(p, ccm, race, kart.m_finishTime);
+            // A kart without a time (one still under way when the race was
+            // given up) books none.
+            const bool timed = kart.m_finishTime >= 0.0f;
+            store->setTime(p, ccm, race, timed ? kart.m_finishTime : -1.0f);
             int32_t kudos = store->getKudos(p);
             int32_t points = store->getSeasonPoints(p, ccm);
-            if (!m_abandoned) {
-                int32_t coins = 0;
-                if (m_setup->gameType == CoinRace)
-                    coins = p == 0 ? m_karts[0]->m_coins : engineRand() % kComputerCoinsModulo;
-                const scoring::Award award =
-                    scoring::careerAward(m_setup->gameType, kart.m_rank, coins, target - kart.m_finishTime);
+            // The player who gave the race up is paid nothing; the others
+            // are paid for the places they had.
+            if (!m_abandoned || p != m_viewKart[0]) {
+                const int32_t coins = m_setup->gameType == CoinRace ? m_resultCoins[p] : 0;
+                const float margin = timed ? target - kart.m_finishTime : 0.0f;
+                const scoring::Award award = scoring::careerAward(m_setup->gameType, kart.m_rank, coins, margin);
                 kudos += award.kudos;
                 points += award.seasonPoints;
             }

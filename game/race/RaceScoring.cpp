@@ -42,11 +42,18 @@ Award careerAward(int32_t kind, int32_t rank, int32_t coins, float margin)
     return award;
 }
 
-void rankByTime(const float* finishTimes, int32_t count, bool lastManStanding, int32_t* order, int32_t* rank)
+void rankByTime(const float* finishTimes, int32_t count, bool lastManStanding, int32_t* order, int32_t* rank,
+                const int32_t* energyLeft)
 {
+    // Whether kart a stays before kart b, which comes later in kart order.
+    auto staysBefore = [&](int32_t a, int32_t b) {
+        if (finishTimes[a] != finishTimes[b] || !energyLeft)
+            return finishTimes[a] < finishTimes[b];
+        return energyLeft[a] < energyLeft[b];
+    };
     for (int32_t i = 0; i < count; ++i) {
         int32_t j = i;
-        while (j > 0 && finishTimes[order[j - 1]] >= finishTimes[i]) {
+        while (j > 0 && !staysBefore(order[j - 1], i)) {
             order[j] = order[j - 1];
             --j;
         }
@@ -84,11 +91,9 @@ std::string formatTime(float seconds)
     return text;
 }
 
-std::string resultTime(float finishTime, bool givenUp, bool timedRun, float targetTime)
+std::string resultTime(float finishTime, bool timedRun, float targetTime)
 {
-    if (givenUp)
-        return "--:--:--";
-    if (!timedRun)
+    if (!timedRun || !(finishTime >= 0.0f))
         return formatTime(finishTime);
     const float margin = targetTime - finishTime;
     return margin < 0.0f ? "-" + formatTime(-margin) : "+" + formatTime(margin);

@@ -27,10 +27,14 @@ struct Award {
 Award careerAward(int32_t kind, int32_t rank, int32_t coins, float margin);
 
 // Fills order[0..count) with the kart indices sorted by finish time,
-// smallest first, and rank[kart] with each kart's rank. A kart whose time
-// equals that of a kart before it in kart order goes in front of it. In last
-// man standing the kart out last ranks first: rank = count - 1 - position.
-void rankByTime(const float* finishTimes, int32_t count, bool lastManStanding, int32_t* order, int32_t* rank);
+// smallest first, and rank[kart] with each kart's rank. In last man standing
+// the kart out last ranks first: rank = count - 1 - position. Karts with
+// equal times go by `energyLeft` when given (the energy each had when the
+// fight was over): the one with less counts as out first, as it was nearer
+// to it. Otherwise a kart whose time equals that of a kart before it in kart
+// order goes in front of it.
+void rankByTime(const float* finishTimes, int32_t count, bool lastManStanding, int32_t* order, int32_t* rank,
+                const int32_t* energyLeft = nullptr);
 
 // A kart still under way when the race is over.
 struct Unfinished {
@@ -46,11 +50,12 @@ struct Unfinished {
 void estimateFinishTimes(float latest, int32_t laps, const Unfinished* karts, int32_t count, float* times,
                          const std::function<int()>& random);
 
-// The time a results row shows: "--:--:--" for a race given up; in a timed
-// run the margin to the target time, "-" and the formatted amount when the
-// kart was slower than the target, else "+" and the amount; otherwise the
-// finish time. Formatted as minutes, seconds and hundredths.
-std::string resultTime(float finishTime, bool givenUp, bool timedRun, float targetTime);
+// The time a results row shows: "--:--:--" for a kart without a time (a
+// negative one: it was still under way when the race was given up); in a
+// timed run the margin to the target time, "-" and the formatted amount when
+// the kart was slower than the target, else "+" and the amount; otherwise
+// the finish time. Formatted as minutes, seconds and hundredths.
+std::string resultTime(float finishTime, bool timedRun, float targetTime);
 
 // Minutes, seconds and hundredths ("%02d:%02d:%02d"), from the whole
 // milliseconds; "--:--:--" below 0 (or no number) and "59:59:99" from an

@@ -188,12 +188,14 @@ void Race::render()
         renderView(view, time, frameTime);
 
     m_renderer->restoreRenderTarget();
+    // The shop's kart turns behind the GUI, as in the menu, so that the
+    // shop's dialogs and their veil lie over it.
+    renderShopPreview();
     m_renderer->setViewport(0, 0, width, height, 0.0f, 1.0f);
     device->SetRenderState(D3DRS_DIFFUSEMATERIALSOURCE, D3DMCS_COLOR1);
     device->SetRenderState(D3DRS_LIGHTING, FALSE);
     if (m_app && m_app->m_guiRenderer)
         m_app->m_guiRenderer->render();
-    renderShopPreview();
     device->EndScene();
     device->Present(nullptr, nullptr, nullptr, nullptr);
 }

@@ -27,6 +27,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -61,9 +62,14 @@ void* countedRealloc(void* p, size_t size)
     return std::realloc(p, size);
 }
 
+std::mutex g_refusalLock;
+std::string g_refusal;
+
 void reportRefused(const char* what, const std::string& why)
 {
     std::fprintf(stderr, "XACT: %s refused: %s\n", what, why.c_str());
+    std::lock_guard<std::mutex> lock(g_refusalLock);
+    g_refusal = why;
 }
 
 class FactEngine;
@@ -509,6 +515,14 @@ HRESULT FactSoundBank::Play(XACTINDEX cue, DWORD flags, XACTTIME offset, IXACT3C
 }
 
 } // namespace
+
+std::string xactTakeRefusal()
+{
+    std::lock_guard<std::mutex> lock(g_refusalLock);
+    std::string taken;
+    taken.swap(g_refusal);
+    return taken;
+}
 
 long xactLiveObjects()
 {

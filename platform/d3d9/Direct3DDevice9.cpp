@@ -411,7 +411,8 @@ HRESULT IDirect3DDevice9::SetViewport(const D3DVIEWPORT9* viewport)
     // A viewport reaching past the target keeps its size, so coordinates map
     // as asked, and drawing stops at the target's edge, as drivers do. One
     // that starts outside the target or has no area is refused, and so is a
-    // size no rasteriser takes. MinZ above MaxZ turns the depth range round.
+    // size no rasteriser takes. MinZ above MaxZ is taken: depth then stays
+    // in a sliver above MinZ (the backend's business).
     if (viewport->Width == 0 || viewport->Height == 0 || viewport->X >= target.Width
         || viewport->Y >= target.Height || viewport->Width > kMaxViewportSize || viewport->Height > kMaxViewportSize)
         return D3DERR_INVALIDCALL;

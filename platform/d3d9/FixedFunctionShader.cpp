@@ -203,11 +203,11 @@ std::string sampleExpression(const FixedFunctionKey::Stage& st, int s)
     std::string divisor = t + "." + last[st.transformCount];
     switch (st.textureKind) {
     case FixedFunctionTextureKind::Volume:
-        return "texture(" + sampler + ", " + (st.projected ? t + ".xyz / " + divisor : t + ".xyz") + ")";
+        return "texture(" + sampler + ", " + (st.projected ? "ffProject(" + t + ".xyz, " + divisor + ")" : t + ".xyz") + ")";
     case FixedFunctionTextureKind::Cube:
         return "texture(" + sampler + ", " + t + ".xyz)";
     default:
-        return "texture(" + sampler + ", " + (st.projected ? t + ".xy / " + divisor : t + ".xy") + ")";
+        return "texture(" + sampler + ", " + (st.projected ? "ffProject(" + t + ".xy, " + divisor + ")" : t + ".xy") + ")";
     }
 }
 
@@ -406,6 +406,26 @@ std::string FixedFunctionShader::fragmentSource(const Fields& k)
     s += "layout(location = 0) out vec4 ff_fragColor;\n";
     if (k.fog == FixedFunctionKey::FogTableLinear)
         appendFogFactor(s);
+    bool projected = false;
+    for (int st = 0; st < k.stageCount; ++st)
+        projected = projected || (k.stages[st].usesTexture && k.stages[st].projected);
+    if (projected) {
+        // The projective divide as Direct3D hardware does it in IEEE
+        // arithmetic: a zero divisor sends a coordinate off to infinity in
+        // its numerator's direction (a clamped sampler then takes the far
+        // edge), and 0 / 0 reads as 0. GLSL leaves division by zero
+        // undefined, and a sampler given an infinity may return anything, so
+        // the quotient is kept within a range every sampler addresses
+        // exactly.
+        s += "vec2 ffProject(vec2 n, float q)\n"
+             "{\n"
+             "    return q != 0.0 ? clamp(n / q, -65536.0, 65536.0) : sign(n) * 65536.0;\n"
+             "}\n"
+             "vec3 ffProject(vec3 n, float q)\n"
+             "{\n"
+             "    return q != 0.0 ? clamp(n / q, -65536.0, 65536.0) : sign(n) * 65536.0;\n"
+             "}\n";
+    }
 
     s += "void main()\n{\n"
          "    vec4 diffuse = ff_vDiffuse;\n"

@@ -391,15 +391,38 @@ const Scenario kScenarios[] = {
          rig.drawList(GlDeviceRig::quad(-2, -2, 2, 2, 0.5f, kRed));
      },
      7, 7, kBlack},
-    // MinZ above MaxZ turns the depth range round: z 0.9 lands nearer than
-    // z 0.1.
-    {"viewport_min_above_max_turns_depth_round",
+    // MinZ above MaxZ (0.5 to 0.0) is no range turned round: depth stays in
+    // a sliver above MinZ, so z 1 lands just above 0.5, not at 0, and passes
+    // a GREATER test against a buffer cleared to 0 ...
+    {"viewport_min_above_max_keeps_depth_above_min",
      [](GlDeviceRig& rig, IDirect3DDevice9* d, Held&) {
-         const D3DVIEWPORT9 viewport{0, 0, 16, 16, 1.0f, 0.0f};
+         rig.clear(kBlack, 0.0f);
+         const D3DVIEWPORT9 viewport{0, 0, 16, 16, 0.5f, 0.0f};
          EXPECT_EQ(d->SetViewport(&viewport), D3D_OK);
+         d->SetRenderState(D3DRS_ZFUNC, D3DCMP_GREATER);
+         rig.drawList(GlDeviceRig::quad(-2, -2, 2, 2, 1.0f, kGreen));
+     },
+     0, 15, kGreen},
+    // ... where a later draw at depth 0.4 through a whole range covers it ...
+    {"viewport_min_above_max_writes_depth_near_min",
+     [](GlDeviceRig& rig, IDirect3DDevice9* d, Held&) {
+         const D3DVIEWPORT9 reversed{0, 0, 16, 16, 0.5f, 0.0f};
+         d->SetViewport(&reversed);
          d->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESS);
-         rig.drawList(GlDeviceRig::quad(-2, -2, 2, 2, 0.1f, kRed));
-         rig.drawList(GlDeviceRig::quad(-2, -2, 2, 2, 0.9f, kGreen));
+         rig.drawList(GlDeviceRig::quad(-2, -2, 2, 2, 1.0f, kRed));
+         const D3DVIEWPORT9 whole{0, 0, 16, 16, 0.0f, 1.0f};
+         d->SetViewport(&whole);
+         rig.drawList(GlDeviceRig::quad(-2, -2, 2, 2, 0.4f, kGreen));
+     },
+     15, 0, kGreen},
+    // ... and nearer z still wins within the sliver.
+    {"viewport_min_above_max_keeps_depth_order",
+     [](GlDeviceRig& rig, IDirect3DDevice9* d, Held&) {
+         const D3DVIEWPORT9 viewport{0, 0, 16, 16, 0.5f, 0.0f};
+         d->SetViewport(&viewport);
+         d->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESS);
+         rig.drawList(GlDeviceRig::quad(-2, -2, 2, 2, 0.9f, kRed));
+         rig.drawList(GlDeviceRig::quad(-2, -2, 2, 2, 0.1f, kGreen));
      },
      8, 8, kGreen},
     {"viewport_min_equal_to_max_still_orders_depth",
@@ -480,6 +503,27 @@ const Scenario kScenarios[] = {
          drawWithCoordinates(d, {0.6f, 0.5f, 0.0f, 4.0f}); // u = 0.15
      },
      8, 8, kRed},
+    // A zero divisor sends the coordinate to infinity in its numerator's
+    // direction: clamped, the far corner's texel (white with alpha 0), not
+    // the near corner's transparent black.
+    {"projected_by_a_zero_fourth_takes_the_far_edge",
+     [](GlDeviceRig&, IDirect3DDevice9* d, Held& held) {
+         d->SetTexture(0, held.keep(argbTexture(d, 2, 2, {0x00000000, kRed, kBlue, 0x00FFFFFF})));
+         textureOnly(d);
+         const D3DMATRIX identity = FixedFunctionTestRig::identity();
+         d->SetTransform(D3DTS_TEXTURE0, &identity);
+         d->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT4 | D3DTTFF_PROJECTED);
+         drawWithCoordinates(d, {0.6f, 0.5f, 0.0f, 0.0f});
+     },
+     8, 8, 0x00FFFFFF},
+    {"projected_by_a_zero_fourth_goes_the_numerators_way",
+     [](GlDeviceRig&, IDirect3DDevice9* d, Held& held) {
+         d->SetTexture(0, held.keep(argbTexture(d, 2, 2, {kGreen, kRed, kBlue, 0x00FFFFFF})));
+         textureOnly(d);
+         d->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_PROJECTED);
+         drawWithCoordinates(d, {-0.6f, 0.5f, 0.0f, 0.0f}); // u to -infinity, v to +infinity
+     },
+     8, 8, kBlue},
     // COUNT1 without PROJECTED is taken as no count: v and w go on.
     {"count1_keeps_the_second_coordinate",
      [](GlDeviceRig&, IDirect3DDevice9* d, Held& held) {

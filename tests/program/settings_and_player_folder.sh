@@ -2,7 +2,10 @@
 # The player folder at start: settings.xml values no display takes are
 # replaced and the file corrected; CEGUI.log goes into the player folder, not
 # the working directory; a player folder that cannot be written is said once,
-# and the game still runs. Each run is closed like run_and_close.sh does.
+# and the game still runs; a FIFO in place of a player file neither hangs the
+# game nor is replaced; a damaged file is kept and its copy named; old
+# temporary files of killed saves are cleared; a relative XDG_DATA_HOME is
+# not used. Each run is closed like run_and_close.sh does.
 set -u
 program=$1
 work=$(mktemp -d)
@@ -48,5 +51,27 @@ run || fail "the game ended with $? with a player folder it cannot write"
 said=$(grep -c "will not be saved: the player folder \"$VORLUND_HOME\" cannot be written (it is not a folder)" "$work/said")
 [[ $said -eq 1 ]] || fail "the unwritable player folder was said $said times"
 [[ -e "$work/CEGUI.log" ]] && fail "CEGUI.log in the working directory"
+
+# HOME's player folder, since the XDG rules ignore a relative
+# XDG_DATA_HOME, holding FIFOs, zeros and an old temporary file.
+unset VORLUND_HOME
+export HOME=$work/user XDG_DATA_HOME=relative
+folder=$HOME/.local/share/vorlund
+mkdir -p "$folder"
+mkfifo "$folder/settings.xml" "$folder/profiles.dat"
+head -c 18200 /dev/zero >"$folder/highscores.dat"
+echo "half a save" >"$folder/profiles.dat.tmp-a1B2c3"
+touch -d "1 hour ago" "$folder/profiles.dat.tmp-a1B2c3"
+run || fail "the game ended with $? over a FIFO, zeros and an old temporary file"
+[[ -e "$work/relative" ]] && fail "a relative XDG_DATA_HOME was used"
+for name in settings.xml profiles.dat; do
+  [[ -p "$folder/$name" ]] || fail "$name was replaced"
+  grep -qF "$folder/$name cannot be read (it is not a regular file)" "$work/said" || fail "the FIFO $name was not told"
+done
+cmp -s "$folder/highscores.dat.bak" <(head -c 18200 /dev/zero) || fail "the zeros were not kept aside"
+grep -qF "$folder/highscores.dat is damaged; it was kept as $folder/highscores.dat.bak" "$work/said" \
+  || fail "the kept copy was not named"
+[[ -s "$folder/highscores.dat" ]] || fail "no fresh highscores.dat"
+[[ -e "$folder/profiles.dat.tmp-a1B2c3" ]] && fail "the old temporary file is still there"
 ls "$work"/*.dmp >/dev/null 2>&1 && fail "a crash report was written"
 exit $failed

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Start-ups that cannot succeed end with a non-zero status and a message that
 # names the real cause: no display, a missing data archive beside the
-# program, an empty one. The program is started from a folder of its own, so
-# nothing it finds comes from the working directory.
+# program, an empty one, a folder, a link loop or a file the user may not
+# read in its place; a damaged GUI layout or sound bank (laid over the real
+# archive by a second one, data.s01). The program is started from a folder of
+# its own, so nothing it finds comes from the working directory.
 set -u
 program=$1
 work=$(mktemp -d)
@@ -35,5 +37,32 @@ cp "$program" "$work/bin/vorlund"
 expect 1 "The game cannot start: its data file \"$work/bin/data.sar\" is missing." "$work/bin/vorlund"
 : >"$work/bin/data.sar"
 expect 1 "The game cannot start: its data file \"$work/bin/data.sar\" cannot be read" "$work/bin/vorlund"
+# As root the program would read the file anyway: it runs without the
+# capabilities that pass over a file's permissions.
+as_user=()
+[[ $(id -u) -eq 0 ]] && as_user=(setpriv --bounding-set -dac_override,-dac_read_search)
+chmod 000 "$work/bin/data.sar"
+expect 1 "its data file \"$work/bin/data.sar\" cannot be read: Permission denied." "${as_user[@]}" "$work/bin/vorlund"
+rm -f "$work/bin/data.sar"
+mkdir "$work/bin/data.sar"
+expect 1 "its data file \"$work/bin/data.sar\" cannot be read: it is a folder." "$work/bin/vorlund"
+rmdir "$work/bin/data.sar"
+ln -s data.sar "$work/bin/data.sar"
+expect 1 "its data file \"$work/bin/data.sar\" cannot be read: Too many levels of symbolic links." "$work/bin/vorlund"
+rm "$work/bin/data.sar"
+
+# The real archive, with damaged files laid over it.
+ln -s "$(dirname "$program")/data.sar" "$work/bin/data.sar"
+overlay() {
+  rm -rf "$work/over" "$work/bin/data.s01"
+  mkdir -p "$work/over/$(dirname "$1")"
+  printf '%s' "$2" >"$work/over/$1"
+  "$(dirname "$program")/sarc" pack "$work/bin/data.s01" "$work/over" >/dev/null
+}
+overlay D/Zoprax9/menu/MainMenu.layout '<GUILayout version="4"><Window'
+expect 1 "The game cannot start: the GUI file \"MainMenu.layout\" is damaged." "$work/bin/vorlund"
+overlay D/Zoprax9/soundfx/Win/SoundBank.xsb 'SDBK but not a sound bank'
+expect 1 "XACT cannot use the sound file \"D:\\Zoprax9\\soundfx\\Win\\SoundBank.xsb\": unsupported sound bank version." \
+  "$work/bin/vorlund"
 ls "$work"/*.dmp "$work"/bin/*.dmp >/dev/null 2>&1 && { echo "a crash report was written" >&2; failed=1; }
 exit $failed

@@ -19,6 +19,11 @@ bool AlteredArchive::exists(const char* name)
     return altered(name) ? m_replacement == kUnpackable : m_inner->exists(name);
 }
 
+bool AlteredArchive::hasOptional(const char* name)
+{
+    return altered(name) ? m_replacement == kUnpackable : m_inner->hasOptional(name);
+}
+
 bool AlteredArchive::openRead(const char* name)
 {
     m_reading = nullptr;

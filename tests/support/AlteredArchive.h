@@ -20,6 +20,7 @@ public:
 
     std::unique_ptr<Stream> clone() const override;
     bool exists(const char* name) override;
+    bool hasOptional(const char* name) override;
     bool openRead(const char* name) override;
     bool openWrite(const char*) override { return false; }
     bool close() override;

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -293,6 +294,37 @@ TEST_F(ArchiveFileTest, DamagedEntriesFailTheirOpenOnly)
     EXPECT_EQ(readAll(*m_archive), text);
 }
 
+// An entry may claim up to what its stored bytes could at most decode to,
+// some 360 times their size; a forged claim over bytes that decode to far
+// less must cost what they decode to, not the claim. Each open runs on a
+// thread of its own, whose decoding buffers start empty.
+TEST_F(ArchiveFileTest, AForgedUnpackedSizeCostsNoMoreThanTheBytesDecodeTo)
+{
+    std::mt19937 rng(3);
+    Bytes noise(64 << 10);
+    for (uint8_t& b : noise)
+        b = uint8_t(rng());
+    for (uint8_t flags : {uint8_t(1), uint8_t(3)}) {
+        PackedEntry forged;
+        forged.name = "a";
+        forged.flags = flags;
+        forged.stored = noise;
+        forged.unpackedSize = uint32_t(noise.size() * 360);
+        forged.hasPrimaryIndex = (flags & 2) != 0;
+        ArchiveWriter writer;
+        writer.addPacked(forged);
+        ASSERT_TRUE(mount(writer.build(0)));
+        bool opened = true;
+        size_t storage = 0;
+        std::thread([&] {
+            opened = m_archive->openRead("a");
+            storage = m_archive->decodingStorage();
+        }).join();
+        EXPECT_FALSE(opened);
+        EXPECT_LT(storage, size_t(2) << 20) << "flags " << int(flags) << ", claim " << forged.unpackedSize;
+    }
+}
+
 TEST_F(ArchiveFileTest, EveryPrefixAndBitFlipFailsCleanlyOrReadsBack)
 {
     ArchiveWriter writer;
@@ -345,4 +377,48 @@ TEST_F(ArchiveFileTest, DiskFallbackServesLooseFilesOnlyWhenSwitchedOn)
     ASSERT_TRUE(copy->openRead("a"));
     EXPECT_EQ(readAll(*copy), textBytes("packed"));
     std::remove(name.c_str());
+}
+
+TEST_F(ArchiveFileTest, NamesAskedForAndNotFoundAreCountedThroughEveryClone)
+{
+    ArchiveWriter writer;
+    writer.addEntry("D:\\Zoprax9\\have.bmp", textBytes("here"), 0);
+    PackedEntry hidden;
+    hidden.name = "D:\\Zoprax9\\hidden.bmp";
+    hidden.flags = 0x80;
+    hidden.stored = textBytes("here");
+    hidden.unpackedSize = 4;
+    writer.addPacked(hidden);
+    ASSERT_TRUE(mount(writer.build(1)));
+    std::unique_ptr<Stream> clone = m_archive->clone();
+    enum Ask { Exists, Open, Optional };
+    const struct {
+        Stream* through;
+        Ask ask;
+        const char* name;
+        bool found;
+        uint64_t count;
+    } cases[] = {
+        {m_archive.get(), Exists, "D:/Zoprax9/have.bmp", true, 0},
+        {m_archive.get(), Open, "d:\\zoprax9\\HAVE.bmp", true, 0},
+        {m_archive.get(), Optional, "D:\\Zoprax9\\have.bmp.dds", false, 0},
+        {clone.get(), Optional, "D:\\Zoprax9\\have.bmp", true, 0},
+        {m_archive.get(), Exists, "D:/Zoprax9/gone.bmp", false, 1},
+        {clone.get(), Open, "D:\\Zoprax9\\gone.bmp", false, 2},
+        // Listed, but with flags no reader knows: nothing to read under it.
+        {clone.get(), Open, "D:\\Zoprax9\\hidden.bmp", false, 3},
+        {m_archive.get(), Open, "", false, 4},
+    };
+    for (const auto& c : cases) {
+        const bool found = c.ask == Exists ? c.through->exists(c.name)
+                           : c.ask == Open ? c.through->openRead(c.name)
+                                           : c.through->hasOptional(c.name);
+        EXPECT_EQ(found, c.found) << c.name;
+        EXPECT_EQ(m_archive->missing().count(), c.count) << c.name;
+    }
+    // Each name once, as the archive spells its entries.
+    EXPECT_EQ(m_archive->missing().names(),
+              (std::vector<std::string>{"D:\\Zoprax9\\gone.bmp", "D:\\Zoprax9\\hidden.bmp", ""}));
+    m_archive->missing().clear();
+    EXPECT_EQ(static_cast<ArchiveFile&>(*clone).missing().count(), 0u);
 }

@@ -21,6 +21,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -160,7 +161,7 @@ TEST_F(LwsViewTool, SaysWhyASceneDoesNotLoad)
         const char* reason;
     } cases[] = {
         {"missing.lws", ": no such file"},
-        {"empty.lws", ": it is empty, damaged or not a LightWave scene"},
+        {"empty.lws", ": it is empty"},
         {"words.lws", ": Invalid scene file (wrong version or file type)!"},
     };
     for (const auto& c : cases) {
@@ -174,6 +175,50 @@ TEST_F(LwsViewTool, SaysWhyASceneDoesNotLoad)
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << c.file;
         EXPECT_NE(text.find(std::string("cannot load ") + (m_dir / c.file).string() + c.reason), std::string::npos)
             << text;
+    }
+}
+
+// A scene or archive that is not a regular file, or far too large, or no
+// scene at all, is refused with its real cause before anything is read
+// whole and before the display starts.
+TEST_F(LwsViewTool, NamesWhatIsWrongWithTheFilesItIsGiven)
+{
+    fs::create_directory(m_dir / "folder.lws");
+    ASSERT_EQ(mkfifo((m_dir / "fifo.lws").c_str(), 0600), 0);
+    // Sparse files: their size costs no disk and, refused by size or by
+    // their first word, no reading.
+    writeFile(m_dir / "huge.lws", {'L', 'W', 'S', 'C', '\n'});
+    fs::resize_file(m_dir / "huge.lws", uint64_t(3) << 30);
+    writeFile(m_dir / "zeros.lws", {});
+    fs::resize_file(m_dir / "zeros.lws", uint64_t(64) << 20);
+    ArchiveWriter archive;
+    archive.addFile("Objects\\cube.lwo", lwo2Cube());
+    std::string error;
+    ASSERT_TRUE(archive.writeFile((m_dir / "data.sar").string(), 1, error)) << error;
+    const struct {
+        std::string arguments;
+        std::string says;
+    } cases[] = {
+        {quoted(m_dir / "folder.lws"), "cannot load " + (m_dir / "folder.lws").string() + ": is a directory"},
+        {quoted(m_dir / "fifo.lws"), "fifo.lws: is a FIFO, not a regular file"},
+        {"/dev/zero", "cannot load /dev/zero: is a device, not a regular file"},
+        {quoted(m_dir / "huge.lws"), "huge.lws: is too large: 3221225472 bytes"},
+        {quoted(m_dir / "zeros.lws"), "zeros.lws: Invalid scene file (wrong version or file type)!"},
+        {"scene.lws --archive " + quoted(m_dir), "cannot open the archive " + m_dir.string() + ": is a directory"},
+        {"scene.lws --archive " + quoted(m_dir / "fifo.lws"), "fifo.lws: is a FIFO, not a regular file"},
+        {"scene.lws --archive " + quoted(m_dir / "zeros.lws"), "is not an archive"},
+        {"Scenes/view.lws --archive " + quoted(m_dir / "data.sar"), "cannot load Scenes/view.lws: no such entry in"},
+    };
+    for (const auto& c : cases) {
+        std::string text;
+        FILE* pipe = popen((viewer() + " " + c.arguments + " --frames 1 2>&1").c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        char buffer[4096];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            text.append(buffer, n);
+        const int status = pclose(pipe);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << c.arguments;
+        EXPECT_NE(text.find(c.says), std::string::npos) << c.arguments << "\n" << text;
     }
 }
 

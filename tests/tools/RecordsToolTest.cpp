@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
 
 namespace {
 
@@ -83,6 +84,29 @@ TEST(RecordsTool, RefusesWhatIsNoProfileAndCountsTheEntriesOfAFreshFile)
     std::string dump;
     ASSERT_EQ(run("dump " + rig.file("highscores.dat").string(), &dump), 0);
     EXPECT_EQ(dump, "0 of 910 entries filled in 91 tables\n");
+}
+
+// What is no file is refused before it is opened (a FIFO would hang the
+// tool); a profile text the game would refuse for its size is not written;
+// a highscore file of zeros is no highscore file.
+TEST(RecordsTool, RefusesFifosOversizedProfilesAndZeros)
+{
+    PlayerFolderRig rig;
+    std::filesystem::create_directories(rig.folder());
+    ASSERT_EQ(mkfifo(rig.file("fifo").c_str(), 0600), 0);
+    const std::string big = fixtures::profilesXml(fixtures::profileXml(
+        0, "<player name=\"Ada\"/><creation><date>" + std::string(5u << 20, 'x') + "</date></creation>"));
+    rig.write("big.xml", big);
+    rig.write("zeros.dat", std::string(18200, '\0'));
+    const std::string profiles = rig.file("profiles.dat").string();
+    for (const std::string& arguments :
+         {"decode " + rig.file("fifo").string(), "dump " + rig.file("fifo").string(),
+          "encode " + profiles + " < " + rig.file("big.xml").string(), "dump " + rig.file("zeros.dat").string()}) {
+        std::string output;
+        EXPECT_EQ(run(arguments, &output), 1) << arguments;
+        EXPECT_EQ(output, "") << arguments;
+    }
+    EXPECT_FALSE(std::filesystem::exists(profiles));
 }
 
 } // namespace

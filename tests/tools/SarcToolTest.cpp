@@ -15,6 +15,7 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -196,6 +197,91 @@ TEST_F(SarcTool, RefusesBadInputWithANonZeroExit)
     EXPECT_TRUE(fs::exists(m_dir / "out" / "safe.txt"));
     EXPECT_FALSE(fs::exists(m_dir / "drive" / "D" / "x.txt"));
     EXPECT_TRUE(fs::exists(m_dir / "drive" / "D" / "y.txt"));
+}
+
+// Links already standing in the target folder lead outside it: a link in
+// an entry's place is replaced by the entry's file, as is a second name of
+// a file elsewhere, and a link standing for a folder is refused. Nothing
+// outside the target is written.
+TEST_F(SarcTool, ExtractNeverWritesThroughALink)
+{
+    writeFile(m_dir / "in" / "a.txt", {'a'});
+    writeFile(m_dir / "in" / "b.txt", {'b'});
+    writeFile(m_dir / "in" / "sub" / "c.txt", {'c'});
+    writeFile(m_dir / "in" / "d.txt", {'d'});
+    ASSERT_EQ(run("pack " + quoted(m_dir / "a.sar") + " " + quoted(m_dir / "in")), 0);
+    const std::vector<uint8_t> precious{'k', 'e', 'e', 'p'};
+    writeFile(m_dir / "outside" / "target.txt", precious);
+    const fs::path out = m_dir / "out";
+    fs::create_directories(out);
+    fs::create_symlink("../outside/target.txt", out / "a.txt");
+    fs::create_hard_link(m_dir / "outside" / "target.txt", out / "b.txt");
+    fs::create_directory_symlink("../outside", out / "sub");
+    const std::string said = output("", "extract " + quoted(m_dir / "a.sar") + " " + quoted(out));
+    EXPECT_NE(said.find("cannot write sub/c.txt: sub is a symbolic link"), std::string::npos) << said;
+    EXPECT_NE(run("extract " + quoted(m_dir / "a.sar") + " " + quoted(out)), 0);
+    EXPECT_EQ(readFile(m_dir / "outside" / "target.txt"), precious);
+    EXPECT_FALSE(fs::exists(m_dir / "outside" / "c.txt"));
+    EXPECT_FALSE(fs::is_symlink(out / "a.txt"));
+    EXPECT_EQ(readFile(out / "a.txt"), std::vector<uint8_t>{'a'});
+    EXPECT_EQ(readFile(out / "b.txt"), std::vector<uint8_t>{'b'});
+    EXPECT_EQ(readFile(out / "d.txt"), std::vector<uint8_t>{'d'});
+    // No half-written file is left beside them.
+    for (const fs::directory_entry& e : fs::directory_iterator(out))
+        EXPECT_EQ(e.path().filename().string().rfind(".sarc-", 0), std::string::npos) << e.path();
+}
+
+// Entry names are the archive's bytes: control bytes in them are shown
+// escaped and never become file names; the other entries still come out.
+TEST_F(SarcTool, ControlBytesInNamesAreEscapedAndNotExtracted)
+{
+    ArchiveWriter writer;
+    writer.addEntry("red\x1b[31m.txt", {'x'}, 0);
+    writer.addEntry("bell\x07.txt", {'y'}, 0);
+    writer.addEntry("plain.txt", {'z'}, 0);
+    writeFile(m_dir / "names.sar", writer.build(0));
+    const std::string listed = output("", "list " + quoted(m_dir / "names.sar"));
+    EXPECT_NE(listed.find("\"red\\x1B[31m.txt\""), std::string::npos) << listed;
+    EXPECT_NE(listed.find("\"bell\\x07.txt\""), std::string::npos) << listed;
+    EXPECT_NE(listed.find("  plain.txt\n"), std::string::npos) << listed;
+    EXPECT_EQ(listed.find('\x1b'), std::string::npos);
+    EXPECT_EQ(listed.find('\x07'), std::string::npos);
+
+    const fs::path out = m_dir / "out";
+    const std::string said = output("", "extract " + quoted(m_dir / "names.sar") + " " + quoted(out));
+    EXPECT_NE(said.find("skipping \"bell\\x07.txt\": its name holds control bytes"), std::string::npos) << said;
+    EXPECT_EQ(said.find('\x07'), std::string::npos);
+    EXPECT_NE(run("extract " + quoted(m_dir / "names.sar") + " " + quoted(out)), 0);
+    std::vector<std::string> files;
+    for (const fs::directory_entry& e : fs::directory_iterator(out))
+        files.push_back(e.path().filename().string());
+    EXPECT_EQ(files, std::vector<std::string>{"plain.txt"});
+}
+
+// An archive that is a directory, a FIFO or a device, and a file too large
+// for an entry, are named as such, before anything is read whole.
+TEST_F(SarcTool, NamesWhatIsWrongWithTheFilesItIsGiven)
+{
+    ASSERT_EQ(mkfifo((m_dir / "fifo.sar").c_str(), 0600), 0);
+    writeFile(m_dir / "tree" / "huge.bin", {});
+    // Sparse: refused by its size, it costs no disk and no reading.
+    fs::resize_file(m_dir / "tree" / "huge.bin", uint64_t(3) << 30);
+    const struct {
+        std::string arguments;
+        std::string says;
+    } cases[] = {
+        {"list " + quoted(m_dir), m_dir.string() + ": is a directory"},
+        {"list " + quoted(m_dir / "fifo.sar"), "fifo.sar: is a FIFO, not a regular file"},
+        {"extract /dev/zero " + quoted(m_dir / "out"), "/dev/zero: is a device, not a regular file"},
+        {"list " + quoted(m_dir / "missing.sar"), "missing.sar: no such file"},
+        {"pack " + quoted(m_dir / "x.sar") + " " + quoted(m_dir / "tree"), "huge.bin: is too large: 3221225472 bytes"},
+    };
+    for (const auto& c : cases) {
+        const std::string said = output("", c.arguments);
+        EXPECT_NE(said.find(c.says), std::string::npos) << c.arguments << "\n" << said;
+        EXPECT_NE(run(c.arguments), 0) << c.arguments;
+    }
+    EXPECT_FALSE(fs::exists(m_dir / "x.sar"));
 }
 
 TEST_F(SarcTool, StartsWithoutTheDisplaySoundAndGuiLibraries)

@@ -11,6 +11,9 @@ inline const Colour kSkyHorizon = rgb(0xf09664);
 // Panels: a translucent night blue with a faint light rim.
 inline const Colour kPanel = rgb(0x0e1634, 0.80f);
 inline const Colour kPanelRim = rgb(0xffffff, 0.22f);
+// A dialog's box is solid: nothing behind it (a turning kart, a screen's
+// panels) shows through its message.
+inline const Colour kDialog = rgb(0x18224a);
 // Buttons: sky blue; under the mouse the sunset's orange.
 inline const Colour kButtonTop = rgb(0x4a7ee0);
 inline const Colour kButtonBottom = rgb(0x2a4a9e);

@@ -181,10 +181,10 @@ Canvas upgrade(const std::string& kind, int level, bool hover)
     Canvas c = tile(hover);
     c.circle(kBig * 0.5f, kBig * 0.46f, kBig * 0.38f, solid(mix(tier(level), rgb(0x000000), 0.72f)));
     part(c, kind, level);
-    // The level as pips along the bottom.
+    // The level as pips along the top: the bottom is the price's.
     for (int i = 0; i < 5; ++i) {
-        const float x = kBig * 0.5f + (float(i) - 2.0f) * 22.0f;
-        c.circle(x, kBig - 26, 7, solid(i < level ? palette::kGold : rgb(0xffffff, 0.25f)));
+        const float x = kBig * 0.5f + (float(i) - 2.0f) * 20.0f;
+        c.circle(x, 18, 6, solid(i < level ? palette::kGold : rgb(0xffffff, 0.25f)));
     }
     return c;
 }

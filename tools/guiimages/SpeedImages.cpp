@@ -166,6 +166,7 @@ bool speedImages(const std::string& dir)
     // show either.
     frame(atlas, "PanelFill", 64, 64, 18, kPanel, kPanel, {}, 0, false);
     rim(atlas, "PanelEdge", 64, 64, 18, 2, kPanelRim);
+    frame(atlas, "DialogFill", 64, 64, 18, kDialog, kDialog, {}, 0, false);
     frame(atlas, "Tooltip", 32, 32, 8, rgb(0xfff4c8, 0.96f), rgb(0xffe8a8, 0.96f), rgb(0x5a4010, 0.7f), 1.5f, false);
 
     // Push buttons, by state, and the keyboard focus over them.

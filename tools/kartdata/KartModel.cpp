@@ -371,11 +371,15 @@ ModelFile kartObject(const KartFrame& f)
     s.rubber = file.surface(material("kart reifen", 0x1E1E20, 0.08f, 0.2f));
 
     body(file.layer(KartLayers::Body, "body"), s, f);
+    // A tyre turns about its pivot, the wheel's centre: it is modelled
+    // round its own axle and then put where that centre is on the kart, as
+    // every other layer of the object is modelled in place.
     for (int level = 0; level < 6; ++level)
         for (int w = 0; w < 4; ++w) {
             const Vec centre = f.wheel(w);
-            tyre(file.layer(KartLayers::Tyres[level][w], "tyre", centre), s, level, f.wheelRadius, f.tyreWidth(w),
-                 centre.x < 0 ? -1.0f : 1.0f);
+            Mesh& mesh = file.layer(KartLayers::Tyres[level][w], "tyre", centre);
+            tyre(mesh, s, level, f.wheelRadius, f.tyreWidth(w), centre.x < 0 ? -1.0f : 1.0f);
+            mesh.shift(centre);
         }
     // The carriers ride bodies of their own, whose centres are the hubs.
     for (int w = 0; w < 4; ++w)

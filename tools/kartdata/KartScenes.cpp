@@ -3,6 +3,7 @@
 #include "tools/kartdata/KartModel.h"
 #include "tools/kartdata/SceneItems.h"
 
+#include <cmath>
 #include <numbers>
 
 namespace {
@@ -151,11 +152,17 @@ std::string chooseKartScene(const ModelFile& kartObject, const std::string& kart
     w.motion("LightMotion", {{3, SceneItems::constant(kPi + 0.6f)}, {4, SceneItems::constant(0.8f)}});
     w.key("LightColor", {1, 0.97, 0.92}).key("LightIntensity", {1}).key("LightType", {0});
     w.key("AmbientIntensity", {0.35});
-    // The camera looks at the kart from ahead and above, over its nose.
+    // The camera looks at the kart from ahead and above, over its nose, from
+    // far enough that the turning kart with its driver and its biggest parts
+    // fits across the narrowest frame a menu shows it in (three quarters as
+    // wide as high), and aimed a little below it, so that it sits in the
+    // upper part of the frame, clear of the driver's name at the frame's
+    // foot.
+    const float pitch = 0.3f, distance = 6.3f, aimY = 0.1f;
     w.addCamera("camera", {{0, SceneItems::constant(0.0f)},
-                           {1, SceneItems::constant(1.5f)},
-                           {2, SceneItems::constant(3.5f)},
+                           {1, SceneItems::constant(aimY + distance * std::sin(pitch))},
+                           {2, SceneItems::constant(distance * std::cos(pitch))},
                            {3, SceneItems::constant(kPi)},
-                           {4, SceneItems::constant(0.28f)}});
+                           {4, SceneItems::constant(pitch)}});
     return s.text();
 }

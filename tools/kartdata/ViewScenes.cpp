@@ -62,7 +62,7 @@ std::string viewScene(const ModelFile& kart, const std::string& kartObject, cons
     }
     for (const ViewObject& o : objects) {
         s.loadLayer(o.file, o.layer);
-        s.place(o.at, {o.heading, 0.0f, 0.0f}, {o.scale, o.scale, o.scale});
+        s.place(o.at, {o.heading, o.pitch, 0.0f}, {o.scale, o.scale, o.scale});
     }
     // The sun from behind the camera's right shoulder, high up.
     w.addLight("sun");

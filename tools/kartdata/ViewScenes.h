@@ -30,6 +30,7 @@ struct ViewObject {
     Vec at;
     float heading = 0.0f;
     float scale = 1.0f;
+    float pitch = 0.0f;
 };
 
 struct ViewCamera {

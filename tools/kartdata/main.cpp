@@ -14,6 +14,9 @@
 //   D/Zoprax9/3dobjects_cars/kart_shadow.lwo, D/Zoprax9/3dobjects_extras/
 //       rauch.lwo and kart_effekte.lwo           the kart's shadow, exhaust
 //       smoke and pickup and hit effects;
+//   D/Zoprax9/3dobjects_extras/schneeball.lwo, oelspur.lwo, rakete.lwo,
+//       banane.lwo, kuerbis.lwo, loch.lwo and decoy.lwo  the objects
+//       power-ups leave on the track or send along it;
 //   D/Zoprax9/3dobjects_chars/NAME.lwo        each kart's driver;
 //   D/Zoprax9/menu/choose_kart.lws            the preview stage: camera, light,
 //       the turning "chassis" null with every layer of the kart under it;
@@ -29,6 +32,7 @@
 #include "tools/kartdata/KartEffects.h"
 #include "tools/kartdata/KartModel.h"
 #include "tools/kartdata/KartScenes.h"
+#include "tools/kartdata/PowerupObjects.h"
 #include "tools/kartdata/ViewScenes.h"
 #include "tools/lib/EntryPath.h"
 
@@ -94,9 +98,11 @@ const DriverLook* driverOf(const std::vector<DriverLook>& drivers, const std::st
 
 // The scenes to look at the karts with: each kart alone from the chase
 // camera, all of them side by side from behind and from ahead, and the
-// upgrade levels side by side as the shop shows them.
+// upgrade levels side by side as the shop shows them; and the power-up
+// objects beside a kart.
 void writeViews(Output& out, const ModelFile& kart, const std::string& kartName, const std::vector<KartEntry>& karts,
-                const std::vector<DriverRig>& rigs, const std::vector<std::string>& driverObjects)
+                const std::vector<DriverRig>& rigs, const std::vector<std::string>& driverObjects,
+                const std::vector<PowerupObject>& powerups)
 {
     const float pi = 3.14159265f;
     out.model(kStageObject, stageObject());
@@ -115,6 +121,18 @@ void writeViews(Output& out, const ModelFile& kart, const std::string& kartName,
     for (int level = 0; level <= 5; ++level)
         levels.push_back({nullptr, {}, {level, level, level, level}, {1.7f * (float(level) - 2.5f), 0.0f, 0.0f}, pi * 0.8f});
     out.text("D:/Zoprax9/views/upgrades.lws", viewScene(kart, kartName, levels, {}, {{0.0f, 3.0f, 7.0f}, pi, 0.36f, 2.2f}));
+    // The power-up objects in a row ahead of a kart, as the race shows them.
+    std::vector<ViewObject> objects;
+    // The kart stands in the middle of the row.
+    for (size_t i = 0; i < powerups.size(); ++i) {
+        const PowerupObject& p = powerups[i];
+        const float slot = float(i) - 0.5f * float(powerups.size() - 1);
+        objects.push_back({p.entry, 0, {1.9f * (slot + (slot >= 0.0f ? 1.0f : 0.0f) - 0.5f), p.height, 3.0f}, 0.0f,
+                           p.scale, p.pitch});
+    }
+    const ViewKart plain{&rigs.front(), driverObjects.front(), {}, {-0.95f, 0.0f, 3.0f}, 0.0f};
+    out.text("D:/Zoprax9/views/powerups.lws",
+             viewScene(kart, kartName, {plain}, objects, {{0.0f, 3.2f, -5.5f}, 0.0f, 0.33f, 1.4f}));
 }
 
 } // namespace
@@ -148,6 +166,9 @@ int main(int argc, char** argv)
     out.model(kKartShadowObject, kartShadow(frame));
     out.model(kSmokeObject, smokeObject());
     out.model(kKartEffectsObject, kartEffectsObject());
+    const std::vector<PowerupObject> powerups = powerupObjects(frame);
+    for (const PowerupObject& object : powerups)
+        out.model(object.entry, object.model);
     out.text("D:/Zoprax9/menu/choose_kart.lws", chooseKartScene(kart, kartName));
     std::vector<DriverRig> rigs;
     std::vector<std::string> driverObjects;
@@ -169,6 +190,6 @@ int main(int argc, char** argv)
         driverObjects.push_back(entry.characterObject);
     }
     if (out.ok())
-        writeViews(out, kart, kartName, karts, rigs, driverObjects);
+        writeViews(out, kart, kartName, karts, rigs, driverObjects, powerups);
     return out.ok() ? 0 : 1;
 }

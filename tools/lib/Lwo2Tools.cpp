@@ -10,24 +10,34 @@
 
 namespace {
 
-// A bounded big-endian cursor for the dump.
+// A bounded big-endian cursor for the dump. A read past the end gives zero
+// and marks the cursor short.
 struct Cursor {
     const uint8_t* data;
     size_t end;
     size_t pos;
+    bool isShort = false;
 
     size_t left() const { return pos < end ? end - pos : 0; }
     uint32_t u(int bytes)
     {
         uint32_t v = 0;
-        for (int i = 0; i < bytes; ++i)
-            v = v << 8 | (pos < end ? data[pos++] : 0);
+        for (int i = 0; i < bytes; ++i) {
+            if (pos < end) {
+                v = v << 8 | data[pos++];
+            } else {
+                v <<= 8;
+                isShort = true;
+            }
+        }
         return v;
     }
     std::string id()
     {
         std::string text;
         for (int i = 0; i < 4; ++i) {
+            if (pos >= end)
+                isShort = true;
             const char c = pos < end ? char(data[pos++]) : '?';
             text += (c >= 32 && c < 127) ? c : '?';
         }
@@ -45,6 +55,8 @@ struct Cursor {
         std::string text;
         while (pos < end && data[pos] != 0)
             text += char(data[pos++]);
+        if (pos >= end)
+            isShort = true; // no terminator before the end
         pos += 1 + ((text.size() + 1) & 1);
         if (pos > end)
             pos = end;
@@ -54,6 +66,12 @@ struct Cursor {
     {
         const uint32_t w = u(2);
         return (w >> 8) == 0xFF ? ((w & 0xFF) << 16 | u(2)) : w;
+    }
+    void skip(size_t count)
+    {
+        if (count > left())
+            isShort = true;
+        pos = count < left() ? pos + count : end;
     }
 };
 
@@ -79,26 +97,93 @@ void line(std::string& out, int depth, const std::string& text)
     out += '\n';
 }
 
-void dumpSubChunks(std::string& out, Cursor c, int depth);
+uint32_t valuesPerEntry(const std::string& type, uint32_t dimension)
+{
+    if (type == "TXUV")
+        return 2;
+    if (type == "RGB " || type == "MORF" || type == "max ")
+        return 3;
+    if (type == "RGBA")
+        return 4;
+    if (type == "WGHT")
+        return 1;
+    return dimension;
+}
 
-// What a sub-chunk's data says, and its own sub-chunks.
-void dumpSubChunk(std::string& out, const std::string& id, Cursor c, int depth, uint32_t size)
+// The walk over one file: the tree as text, and every place where the file
+// is cut short or contradicts itself, each noted in the tree and listed.
+class Dumper {
+public:
+    std::string out;
+    std::vector<std::string> damage;
+
+    void dumpFile(const std::vector<uint8_t>& bytes);
+
+private:
+    void note(int depth, const std::string& text)
+    {
+        line(out, depth, "(" + text + ")");
+        damage.push_back(text);
+    }
+    void dumpChunk(const std::string& id, Cursor c, size_t at, uint32_t size);
+    void dumpSubChunks(Cursor c, int depth);
+    void dumpSubChunk(const std::string& id, Cursor c, int depth, uint32_t size);
+
+    // What the chunks so far said of the layer being read.
+    bool m_haveLayer = false;
+    uint64_t m_points = 0;
+    uint64_t m_faces = 0;
+    std::vector<std::string> m_tags;
+};
+
+void Dumper::dumpSubChunks(Cursor c, int depth)
+{
+    while (c.left() > 0) {
+        if (c.left() < 6) {
+            note(depth, std::to_string(c.left()) + " stray bytes after the last sub-chunk");
+            return;
+        }
+        const std::string id = c.id();
+        const uint32_t size = c.u(2);
+        if (size > c.left()) {
+            const std::string text = id + " " + std::to_string(size) + ": runs past its parent by " +
+                                     std::to_string(size - c.left()) + " bytes";
+            line(out, depth, text);
+            damage.push_back(text);
+            return;
+        }
+        Cursor inner{c.data, c.pos + size, c.pos};
+        dumpSubChunk(id, inner, depth, size);
+        c.pos += size + (size & 1);
+        if (c.pos > c.end)
+            c.pos = c.end;
+    }
+}
+
+// What a sub-chunk's data says, and its own sub-chunks. Exporters write only
+// the values they set, so a sub-chunk may hold fewer than its type carries.
+void Dumper::dumpSubChunk(const std::string& id, Cursor c, int depth, uint32_t size)
 {
     std::string head = id + " " + std::to_string(size);
     if (id == "BLOK" || id == "TMAP") {
         line(out, depth, head);
-        dumpSubChunks(out, c, depth + 1);
+        dumpSubChunks(c, depth + 1);
         return;
     }
     if (id == "IMAP" || id == "PROC" || id == "GRAD" || id == "vcol") {
         line(out, depth, head + ": ordinal " + quoted(c.s0()));
-        dumpSubChunks(out, c, depth + 1);
+        dumpSubChunks(c, depth + 1);
         return;
     }
     if (id == "CHAN") {
         head += ": " + c.id();
     } else if (id == "STIL" || id == "VMAP" || id == "NAME" || id == "back" || id == "PNAM" || id == "INAM") {
-        head += ": " + quoted(c.s0());
+        const std::string name = c.s0();
+        head += ": " + quoted(name);
+        // A back surface joins the file's tags, and a SURF of its own may
+        // follow.
+        if (id == "back")
+            m_tags.push_back(name);
     } else if (id == "ISEQ") {
         const uint32_t digits = c.u(1);
         c.u(1);
@@ -132,42 +217,11 @@ void dumpSubChunk(std::string& out, const std::string& id, Cursor c, int depth, 
     line(out, depth, head);
 }
 
-void dumpSubChunks(std::string& out, Cursor c, int depth)
+void Dumper::dumpChunk(const std::string& id, Cursor c, size_t at, uint32_t size)
 {
-    while (c.left() > 0) {
-        if (c.left() < 6) {
-            line(out, depth, "(" + std::to_string(c.left()) + " stray bytes)");
-            return;
-        }
-        const std::string id = c.id();
-        const uint32_t size = c.u(2);
-        if (size > c.left()) {
-            line(out, depth, id + " " + std::to_string(size) + ": runs past its parent by " +
-                                 std::to_string(size - c.left()) + " bytes");
-            return;
-        }
-        Cursor inner{c.data, c.pos + size, c.pos};
-        dumpSubChunk(out, id, inner, depth, size);
-        c.pos += size + (size & 1);
-    }
-}
-
-uint32_t valuesPerEntry(const std::string& type, uint32_t dimension)
-{
-    if (type == "TXUV")
-        return 2;
-    if (type == "RGB " || type == "MORF" || type == "max ")
-        return 3;
-    if (type == "RGBA")
-        return 4;
-    if (type == "WGHT")
-        return 1;
-    return dimension;
-}
-
-void dumpChunk(std::string& out, const std::string& id, Cursor c, uint32_t size)
-{
+    const std::string where = id + " at " + std::to_string(at);
     std::string head = id + " " + std::to_string(size);
+    const bool needsLayer = id == "PNTS" || id == "POLS" || id == "PTAG" || id == "VMAP" || id == "VMAD";
     if (id == "TAGS") {
         std::vector<std::string> tags;
         while (c.left() > 0)
@@ -175,6 +229,7 @@ void dumpChunk(std::string& out, const std::string& id, Cursor c, uint32_t size)
         head += ": " + std::to_string(tags.size()) + " tags";
         for (const std::string& tag : tags)
             head += " " + quoted(tag);
+        m_tags.insert(m_tags.end(), tags.begin(), tags.end());
         line(out, 1, head);
     } else if (id == "LAYR") {
         const uint32_t number = c.u(2);
@@ -187,56 +242,139 @@ void dumpChunk(std::string& out, const std::string& id, Cursor c, uint32_t size)
         if (c.left() >= 2)
             head += " parent " + std::to_string(c.u(2));
         line(out, 1, head);
+        m_haveLayer = true;
+        m_points = 0;
+        m_faces = 0;
     } else if (id == "PNTS") {
         line(out, 1, head + ": " + std::to_string(size / 12) + " points");
+        m_points = size / 12;
+        if (size % 12)
+            note(2, where + " holds " + std::to_string(size % 12) + " bytes beyond its last whole point");
     } else if (id == "POLS") {
         const std::string type = c.id();
-        uint32_t count = 0, corners = 0;
-        while (c.left() > 0) {
+        uint64_t count = 0, corners = 0, empty = 0, missing = 0;
+        while (c.left() > 0 && !c.isShort) {
             const uint32_t n = c.u(2) & 0x3FF;
+            bool outside = false;
             for (uint32_t i = 0; i < n; ++i)
-                c.vx();
+                outside = c.vx() >= m_points || outside;
             ++count;
             corners += n;
+            empty += n == 0;
+            missing += outside;
         }
         line(out, 1, head + ": " + type + ", " + std::to_string(count) + " polygons, " + std::to_string(corners) +
                          " corners");
+        if (c.isShort)
+            note(2, where + ": its last polygon runs past the chunk");
+        if (type == "FACE") {
+            m_faces = count;
+            if (empty)
+                note(2, where + ": " + std::to_string(empty) + " polygons with no corners");
+            if (missing)
+                note(2, where + ": " + std::to_string(missing) + " polygons naming points the layer lacks");
+        }
+        c.isShort = false;
     } else if (id == "PTAG") {
         const std::string type = c.id();
-        uint32_t count = 0;
+        uint64_t count = 0, missing = 0;
         while (c.left() >= 4) {
-            c.vx();
+            missing += c.vx() >= m_faces;
             c.u(2);
             ++count;
         }
         line(out, 1, head + ": " + type + ", " + std::to_string(count) + " entries");
+        if (c.left() > 0 || c.isShort)
+            note(2, where + ": its last entry is cut off");
+        if (type == "SURF" && missing)
+            note(2, where + ": " + std::to_string(missing) + " entries naming polygons the layer lacks");
+        c.isShort = false;
     } else if (id == "VMAP" || id == "VMAD") {
         const std::string type = c.id();
         const uint32_t dimension = c.u(2);
         const std::string name = c.s0();
         const uint32_t values = valuesPerEntry(type, dimension);
-        uint32_t count = 0;
-        while (c.left() > 0) {
-            c.vx();
+        uint64_t count = 0, missing = 0;
+        while (c.left() > 0 && !c.isShort) {
+            missing += c.vx() >= m_points;
             if (id == "VMAD")
-                c.vx();
-            c.pos = std::min(c.end, c.pos + 4 * size_t(values));
+                missing += c.vx() >= m_faces;
+            c.skip(4 * size_t(values));
             ++count;
         }
         line(out, 1, head + ": " + type + " " + quoted(name) + ", dimension " + std::to_string(dimension) + ", " +
                          std::to_string(count) + " entries");
+        if (c.isShort)
+            note(2, where + ": its last entry runs past the chunk");
+        if (missing)
+            note(2, where + ": " + std::to_string(missing) + " entries naming points or polygons the layer lacks");
+        c.isShort = false;
     } else if (id == "ENVL") {
         line(out, 1, head + ": envelope " + std::to_string(c.u(2)));
-        dumpSubChunks(out, c, 2);
+        dumpSubChunks(c, 2);
     } else if (id == "CLIP") {
         line(out, 1, head + ": clip " + std::to_string(c.u(4)));
-        dumpSubChunks(out, c, 2);
+        dumpSubChunks(c, 2);
     } else if (id == "SURF") {
         const std::string name = c.s0();
         line(out, 1, head + ": surface " + quoted(name) + " source " + quoted(c.s0()));
-        dumpSubChunks(out, c, 2);
+        bool tagged = false;
+        for (const std::string& tag : m_tags)
+            tagged = tagged || tag == name;
+        if (!tagged)
+            note(2, where + ": surface " + quoted(name) + " is not among the tags before it");
+        dumpSubChunks(c, 2);
     } else {
         line(out, 1, head);
+    }
+    if (c.isShort)
+        note(2, where + " ends inside a value");
+    if (needsLayer && !m_haveLayer)
+        note(2, where + " comes before any LAYR");
+}
+
+void Dumper::dumpFile(const std::vector<uint8_t>& bytes)
+{
+    if (bytes.size() < 12) {
+        line(out, 0, "not an IFF file: " + std::to_string(bytes.size()) + " bytes");
+        damage.push_back("not an IFF file: " + std::to_string(bytes.size()) + " bytes");
+        return;
+    }
+    Cursor c{bytes.data(), bytes.size(), 0};
+    const std::string form = c.id();
+    const uint32_t length = c.u(4);
+    const std::string type = c.id();
+    line(out, 0, form + " " + std::to_string(length) + " " + type + " (" + std::to_string(bytes.size()) + " bytes)");
+    if (form != "FORM")
+        note(1, "the file starts with " + quoted(form) + ", not FORM");
+    // The walk ends where the FORM does, or where the file does when that
+    // comes first, as the engine reads it.
+    const uint64_t formEnd = uint64_t(8) + length;
+    if (formEnd != bytes.size()) {
+        note(1, "the FORM holds " + std::to_string(length) + " bytes, the file " + std::to_string(bytes.size() - 8) +
+                    " after the FORM header");
+        if (formEnd < bytes.size())
+            c.end = size_t(formEnd < 12 ? 12 : formEnd);
+    }
+    while (c.left() > 0) {
+        if (c.left() < 8) {
+            note(1, std::to_string(c.left()) + " bytes of a cut-off chunk header");
+            break;
+        }
+        const size_t at = c.pos;
+        const std::string id = c.id();
+        const uint32_t size = c.u(4);
+        if (size > c.left()) {
+            const std::string text = id + " " + std::to_string(size) + " at " + std::to_string(at) + ": truncated, " +
+                                     std::to_string(c.left()) + " bytes left";
+            line(out, 1, text);
+            damage.push_back(text);
+            break;
+        }
+        dumpChunk(id, Cursor{c.data, c.pos + size, c.pos}, at, size);
+        c.pos += size + (size & 1);
+        if (c.pos > c.end)
+            c.pos = c.end;
     }
 }
 
@@ -263,35 +401,13 @@ bool lwo2LooksLikeObject(const std::vector<uint8_t>& bytes, std::string& why)
     return true;
 }
 
-std::string lwo2Dump(const std::vector<uint8_t>& bytes)
+std::string lwo2Dump(const std::vector<uint8_t>& bytes, std::vector<std::string>* damage)
 {
-    std::string out;
-    if (bytes.size() < 12) {
-        line(out, 0, "not an IFF file: " + std::to_string(bytes.size()) + " bytes");
-        return out;
-    }
-    Cursor c{bytes.data(), bytes.size(), 0};
-    const std::string form = c.id();
-    const uint32_t length = c.u(4);
-    const std::string type = c.id();
-    line(out, 0, form + " " + std::to_string(length) + " " + type + " (" + std::to_string(bytes.size()) + " bytes)");
-    while (c.left() > 0) {
-        if (c.left() < 8) {
-            line(out, 1, "(" + std::to_string(c.left()) + " bytes of a cut-off chunk header)");
-            break;
-        }
-        const size_t at = c.pos;
-        const std::string id = c.id();
-        const uint32_t size = c.u(4);
-        if (size > c.left()) {
-            line(out, 1, id + " " + std::to_string(size) + " at " + std::to_string(at) + ": truncated, " +
-                             std::to_string(c.left()) + " bytes left");
-            break;
-        }
-        dumpChunk(out, id, Cursor{c.data, c.pos + size, c.pos}, size);
-        c.pos += size + (size & 1);
-    }
-    return out;
+    Dumper dumper;
+    dumper.dumpFile(bytes);
+    if (damage)
+        *damage = std::move(dumper.damage);
+    return std::move(dumper.out);
 }
 
 namespace {

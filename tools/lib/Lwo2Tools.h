@@ -7,8 +7,9 @@
 
 // A person-readable tree of an LWO2 file's chunks and sub-chunks with their
 // sizes and counts. Damaged files are shown as far as they go, with a note
-// where the bytes stop making sense.
-std::string lwo2Dump(const std::vector<uint8_t>& bytes);
+// where the bytes stop making sense or contradict each other; `damage`, when
+// given, receives each such note (empty for a sound file).
+std::string lwo2Dump(const std::vector<uint8_t>& bytes, std::vector<std::string>* damage = nullptr);
 // Whether the bytes start as an LWO2 object does (an IFF "FORM" of type
 // "LWO2"); false with the reason when they do not, so nothing is dumped.
 bool lwo2LooksLikeObject(const std::vector<uint8_t>& bytes, std::string& why);

@@ -1,18 +1,25 @@
 // lwo2: looks into and makes LightWave LWO2 objects.
 //
-//   lwo2 dump FILE          the chunk and sub-chunk tree with sizes and counts
+//   lwo2 dump FILE          the chunk and sub-chunk tree with sizes and counts;
+//                           exits 1 when the object is cut short or
+//                           contradicts itself, after showing what it holds
 //   lwo2 build DESC OUT.lwo an object from a text description (see
 //                           tools/lib/Lwo2Tools.h for the statements)
+#include "tools/lib/HostFile.h"
 #include "tools/lib/Lwo2Tools.h"
 
 #include <cstdio>
 #include <fstream>
-#include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
+
+// An object is read whole, as the engine reads it, and no archive entry can
+// hold more than this.
+constexpr uint64_t kMaxObjectBytes = 0x7FFFFFFF;
+// A description is a few lines a layer, point and face.
+constexpr uint64_t kMaxDescriptionBytes = 256u << 20;
 
 int usage()
 {
@@ -20,13 +27,21 @@ int usage()
     return 2;
 }
 
-bool readFile(const char* path, std::vector<uint8_t>& bytes)
+int dump(const char* path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+    std::vector<uint8_t> bytes;
+    std::string why;
+    // The header decides before the rest is read: a file that is no object
+    // costs twelve bytes, whatever its size.
+    if (!readHostFile(path, bytes, why, kMaxObjectBytes, 12, lwo2LooksLikeObject)) {
+        std::fprintf(stderr, "lwo2: %s: %s\n", path, why.c_str());
+        return 1;
+    }
+    std::vector<std::string> damage;
+    std::fputs(lwo2Dump(bytes, &damage).c_str(), stdout);
+    for (const std::string& problem : damage)
+        std::fprintf(stderr, "lwo2: %s: damaged: %s\n", path, problem.c_str());
+    return damage.empty() ? 0 : 1;
 }
 
 } // namespace
@@ -36,27 +51,16 @@ int main(int argc, char** argv)
     if (argc < 3)
         return usage();
     const std::string command = argv[1];
-    std::vector<uint8_t> bytes;
-    if (command == "dump" && argc == 3) {
-        if (!readFile(argv[2], bytes)) {
-            std::fprintf(stderr, "lwo2: cannot read %s\n", argv[2]);
-            return 1;
-        }
-        std::string why;
-        if (!lwo2LooksLikeObject(bytes, why)) {
-            std::fprintf(stderr, "lwo2: %s: %s\n", argv[2], why.c_str());
-            return 1;
-        }
-        std::fputs(lwo2Dump(bytes).c_str(), stdout);
-        return 0;
-    }
+    if (command == "dump" && argc == 3)
+        return dump(argv[2]);
     if (command == "build" && argc == 4) {
         std::vector<uint8_t> text;
-        if (!readFile(argv[2], text)) {
-            std::fprintf(stderr, "lwo2: cannot read %s\n", argv[2]);
+        std::string error;
+        if (!readHostFile(argv[2], text, error, kMaxDescriptionBytes)) {
+            std::fprintf(stderr, "lwo2: %s: %s\n", argv[2], error.c_str());
             return 1;
         }
-        std::string error;
+        std::vector<uint8_t> bytes;
         if (!lwo2Build(std::string(text.begin(), text.end()), bytes, error)) {
             std::fprintf(stderr, "lwo2: %s: %s\n", argv[2], error.c_str());
             return 1;

@@ -20,6 +20,7 @@
 #include "platform/win/MessageQueue.h"
 #include "platform/win/SdlVideo.h"
 #include "platform/win/Window.h"
+#include "tools/lib/HostFile.h"
 #include "tools/lib/ImageWriters.h"
 
 #include <cstdio>
@@ -109,6 +110,29 @@ void pumpMessages()
     }
 }
 
+// A scene is text, read whole by the loader: far beyond any scene's size
+// is no scene.
+constexpr uint64_t kMaxSceneBytes = 64u << 20;
+// An archive's offsets are 32-bit.
+constexpr uint64_t kMaxArchiveBytes = 0xFFFFFFFF;
+
+// A scene file starts with its "LWSC" word, after any white space.
+bool looksLikeScene(const std::vector<uint8_t>& start, std::string& why)
+{
+    size_t at = 0;
+    while (at < start.size() && (start[at] == ' ' || start[at] == '\t' || start[at] == '\r' || start[at] == '\n'))
+        ++at;
+    if (start.empty()) {
+        why = "it is empty";
+        return false;
+    }
+    if (start.size() - at < 4 || std::memcmp(start.data() + at, "LWSC", 4) != 0) {
+        why = "Invalid scene file (wrong version or file type)!";
+        return false;
+    }
+    return true;
+}
+
 // Why a scene did not load, in the words of the loaders' reports where they
 // gave one.
 std::string loadFailure(bool found)
@@ -168,14 +192,33 @@ int main(int argc, char** argv)
     DiskFile disk((folder + "\\;.\\").c_str());
     ArchiveFile archive;
     Stream* files = &disk;
+    std::string why;
     if (!o.archive.empty()) {
+        // What the archive is and what it says of itself, before the display
+        // starts: a directory, a FIFO or a device is named as such.
+        reportLevel = ReportAssertion;
+        reportToText = 1;
+        lastErrorText.assignCString("");
         DiskFile here(".\\");
-        if (!archive.mount(here, o.archive.c_str())) {
-            std::fprintf(stderr, "lwsview: cannot open the archive %s\n", o.archive.c_str());
+        if (!checkHostFile(o.archive, why, kMaxArchiveBytes) || !archive.mount(here, o.archive.c_str())) {
+            if (why.empty())
+                why = lastErrorText.size > 1 ? lastErrorText.c_str() : "it is not an archive";
+            while (!why.empty() && (why.back() == '\n' || why.back() == ' '))
+                why.pop_back();
+            std::fprintf(stderr, "lwsview: cannot open the archive %s: %s\n", o.archive.c_str(), why.c_str());
             return 1;
         }
         files = &archive;
         fileName = o.scene;
+        if (!archive.exists(fileName.c_str())) {
+            std::fprintf(stderr, "lwsview: cannot load %s: no such entry in %s\n", o.scene.c_str(), o.archive.c_str());
+            return 1;
+        }
+    } else if (!checkHostFile(o.scene, why, kMaxSceneBytes, 64, looksLikeScene)) {
+        // The kind, the size and the first word are checked before the
+        // loader reads the file whole.
+        std::fprintf(stderr, "lwsview: cannot load %s: %s\n", o.scene.c_str(), why.c_str());
+        return 1;
     }
 
     auto displays = std::make_unique<DisplayManager>();

@@ -16,7 +16,6 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
-#include <iterator>
 #include <string>
 
 namespace {
@@ -64,8 +63,9 @@ bool gameAccepts(const std::string& text, std::string& why)
 int decode(const std::string& path)
 {
     std::string bytes;
-    if (!readWholeFile(path, bytes, kMaxBytes)) {
-        std::fprintf(stderr, "records: cannot read %s\n", path.c_str());
+    std::string why;
+    if (readFile(path, bytes, kMaxBytes, &why) != FileRead::Read) {
+        std::fprintf(stderr, "records: cannot read %s: %s\n", path.c_str(), why.c_str());
         return 1;
     }
     scrambleProfileText(reinterpret_cast<uint8_t*>(bytes.data()), bytes.size(), kProfileKey);
@@ -75,7 +75,6 @@ int decode(const std::string& path)
         std::fprintf(stderr, "records: %s is not a profile file: it does not unscramble to XML text\n", path.c_str());
         return 1;
     }
-    std::string why;
     if (!gameAccepts(text, why))
         std::fprintf(stderr, "records: note: the game would not load %s: %s\n", path.c_str(), why.c_str());
     std::fwrite(text.data(), 1, text.size(), stdout);
@@ -84,7 +83,16 @@ int decode(const std::string& path)
 
 int encode(const std::string& path)
 {
-    std::string text((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
+    // One byte past what the game reads is enough to refuse it.
+    std::string text;
+    char buffer[65536];
+    while (text.size() <= ProfileStore::kMaxFileBytes && std::cin.read(buffer, sizeof buffer).gcount() > 0)
+        text.append(buffer, size_t(std::cin.gcount()));
+    if (text.size() > ProfileStore::kMaxFileBytes) {
+        std::fprintf(stderr, "records: not written: the game reads no profile file over %zu bytes\n",
+                     ProfileStore::kMaxFileBytes);
+        return 1;
+    }
     std::string why;
     if (!gameAccepts(text, why)) {
         std::fprintf(stderr, "records: not written: the game would not load this text: %s\n", why.c_str());
@@ -101,8 +109,14 @@ int encode(const std::string& path)
 int dump(const std::string& path)
 {
     Highscores scores(path);
-    if (!scores.load()) {
-        std::fprintf(stderr, "records: %s is missing, short or damaged\n", path.c_str());
+    std::string bytes;
+    std::string why;
+    if (readFile(path, bytes, kMaxBytes, &why) != FileRead::Read) {
+        std::fprintf(stderr, "records: cannot read %s: %s\n", path.c_str(), why.c_str());
+        return 1;
+    }
+    if (!scores.parse(bytes)) {
+        std::fprintf(stderr, "records: %s is damaged: it is not what the game writes\n", path.c_str());
         return 1;
     }
     int filled = 0;

@@ -12,14 +12,15 @@
 #include "engine/core/base/Report.h"
 #include "tools/lib/ArchiveWriter.h"
 #include "tools/lib/EntryPath.h"
+#include "tools/lib/HostFile.h"
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -27,6 +28,8 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -42,14 +45,10 @@ int usage()
     return 2;
 }
 
-bool readHostFile(const fs::path& path, std::vector<uint8_t>& bytes)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
+// No entry can hold more: sizes are read as signed 32-bit values.
+constexpr uint64_t kMaxEntryBytes = 0x7FFFFFFF;
+// Data offsets are 32-bit.
+constexpr uint64_t kMaxArchiveBytes = 0xFFFFFFFF;
 
 int pack(const std::string& out, const fs::path& dir, int version)
 {
@@ -88,18 +87,21 @@ int pack(const std::string& out, const fs::path& dir, int version)
                          file.string().c_str(), name.c_str());
             return 1;
         }
+        // Its size is checked before a byte is read.
         std::vector<uint8_t> bytes;
-        if (!readHostFile(file, bytes)) {
-            std::fprintf(stderr, "sarc: cannot read %s\n", file.string().c_str());
-            return 1;
-        }
-        if (bytes.size() > 0x7FFFFFFF) {
-            std::fprintf(stderr, "sarc: %s is too large for an archive entry\n", file.string().c_str());
+        std::string why;
+        if (!readHostFile(file.string(), bytes, why, kMaxEntryBytes)) {
+            std::fprintf(stderr, "sarc: cannot pack %s: %s\n", file.string().c_str(), why.c_str());
             return 1;
         }
         writer.addFile(name, bytes);
         before += bytes.size();
         after += writer.entries().back().stored.size();
+        if (after > kMaxArchiveBytes) {
+            std::fprintf(stderr, "sarc: the entries outgrow the 4 GiB an archive can address at %s\n",
+                         file.string().c_str());
+            return 1;
+        }
     }
     std::string error;
     if (!writer.writeFile(out, version, error)) {
@@ -118,6 +120,13 @@ bool mountArchive(ArchiveFile& archive, const std::string& path)
     reportLevel = ReportAssertion;
     reportToText = 1;
     lastErrorText.assignCString("");
+    // A directory, a FIFO or a device is named as such; the reader opens
+    // regular files only.
+    std::string why;
+    if (!checkHostFile(path, why, kMaxArchiveBytes)) {
+        std::fprintf(stderr, "sarc: %s: %s\n", path.c_str(), why.c_str());
+        return false;
+    }
     DiskFile disk("");
     if (!archive.mount(disk, path.c_str())) {
         if (lastErrorText.c_str()[0])
@@ -138,7 +147,9 @@ int list(const std::string& path)
     std::printf("flags     stored   unpacked  name\n");
     for (int32_t i = 0; i < entries.size; ++i) {
         const ArchiveEntry& e = entries.data[i];
-        std::printf("0x%02x %10u %10u  %s\n", e.flags, e.storedSize, e.unpackedSize, e.name);
+        // A name is the archive's bytes: control bytes in it must not reach
+        // the terminal as they are.
+        std::printf("0x%02x %10u %10u  %s\n", e.flags, e.storedSize, e.unpackedSize, printableText(e.name).c_str());
     }
     return 0;
 }
@@ -167,17 +178,104 @@ std::string foldedName(std::string name)
     return name;
 }
 
-// One entry to write: its name in the archive and its file.
+// One entry to write: its name in the archive and its path below the
+// target folder.
 struct Extraction {
     std::string name;
-    fs::path target;
+    fs::path relative;
 };
+
+std::string errorText()
+{
+    return std::strerror(errno);
+}
+
+// Opens the folder `relative` below the open folder `base`, making what is
+// missing, one component at a time and never through a symbolic link: a
+// link standing in the target folder could lead anywhere. -1 with `why`
+// otherwise.
+int openFolderBelow(int base, const fs::path& relative, std::string& why)
+{
+    int fd = ::dup(base);
+    fs::path walked;
+    for (const fs::path& part : relative) {
+        const std::string name = part.string();
+        walked /= part;
+        if (::mkdirat(fd, name.c_str(), 0777) != 0 && errno != EEXIST) {
+            why = "cannot make the folder " + printableText(walked.string()) + ": " + errorText();
+            ::close(fd);
+            return -1;
+        }
+        const int next = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0) {
+            struct stat st{};
+            const bool link = ::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+            why = printableText(walked.string()) + (link ? " is a symbolic link" : " is not a folder");
+            ::close(fd);
+            return -1;
+        }
+        ::close(fd);
+        fd = next;
+    }
+    return fd;
+}
+
+bool writeAll(int fd, const uint8_t* bytes, size_t count)
+{
+    while (count > 0) {
+        const ssize_t put = ::write(fd, bytes, count);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return false;
+        bytes += put;
+        count -= size_t(put);
+    }
+    return true;
+}
+
+// Writes what `reader` holds as the file `leaf` of the open folder `folder`:
+// into a fresh file under a name of its own, then renamed over the leaf, so
+// that whatever stood there (a symbolic link, a second name of a file
+// elsewhere) is replaced, never written through.
+bool writeBelow(int folder, const std::string& leaf, Stream& reader, std::vector<uint8_t>& chunk, std::string& why)
+{
+    static std::atomic<unsigned> serial{0};
+    std::string temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temporary = ".sarc-" + std::to_string(::getpid()) + "-" + std::to_string(serial.fetch_add(1)) + ".part";
+        fd = ::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd < 0) {
+        why = errorText();
+        return false;
+    }
+    bool written = true;
+    for (uint32_t got; written && (got = reader.read(chunk.data(), uint32_t(chunk.size()))) > 0;)
+        written = writeAll(fd, chunk.data(), got);
+    if (!written)
+        why = errorText();
+    if (::close(fd) != 0 && written) {
+        why = errorText();
+        written = false;
+    }
+    if (written && ::renameat(folder, temporary.c_str(), folder, leaf.c_str()) != 0) {
+        why = errorText();
+        written = false;
+    }
+    if (!written)
+        ::unlinkat(folder, temporary.c_str(), 0);
+    return written;
+}
 
 // Writes the entries it takes from `next` through its own clone of the
 // archive, so several run side by side; each clone decodes with buffers of
 // its own thread. False entries are counted in `failures`.
-void extractSome(const ArchiveFile& archive, const std::vector<Extraction>& jobs, std::atomic<size_t>& next,
-                 std::atomic<int>& failures, std::mutex& console)
+void extractSome(const ArchiveFile& archive, int target, const std::vector<Extraction>& jobs,
+                 std::atomic<size_t>& next, std::atomic<int>& failures, std::mutex& console)
 {
     const std::unique_ptr<Stream> clone = archive.clone();
     Stream& reader = *clone;
@@ -189,19 +287,21 @@ void extractSome(const ArchiveFile& archive, const std::vector<Extraction>& jobs
         if (!reader.openRead(job.name.c_str())) {
             // The report switch's text may already be another thread's.
             const std::lock_guard<std::mutex> hold(console);
-            std::fprintf(stderr, "sarc: cannot read %s from the archive\n", job.name.c_str());
+            std::fprintf(stderr, "sarc: cannot read %s from the archive\n", printableText(job.name).c_str());
             ++failures;
             continue;
         }
-        std::error_code ec;
-        fs::create_directories(job.target.parent_path(), ec);
-        std::ofstream out(job.target, std::ios::binary | std::ios::trunc);
-        for (uint32_t got; out && (got = reader.read(chunk.data(), uint32_t(chunk.size()))) > 0;)
-            out.write(reinterpret_cast<const char*>(chunk.data()), std::streamsize(got));
+        std::string why;
+        const int folder = openFolderBelow(target, job.relative.parent_path(), why);
+        const bool written =
+            folder >= 0 && writeBelow(folder, job.relative.filename().string(), reader, chunk, why);
+        if (folder >= 0)
+            ::close(folder);
         reader.close();
-        if (!out) {
+        if (!written) {
             const std::lock_guard<std::mutex> hold(console);
-            std::fprintf(stderr, "sarc: cannot write %s\n", job.target.string().c_str());
+            std::fprintf(stderr, "sarc: cannot write %s: %s\n", printableText(job.relative.string()).c_str(),
+                         why.c_str());
             ++failures;
         }
     }
@@ -222,18 +322,35 @@ int extract(const std::string& path, const fs::path& dir)
             continue; // unreadable, or overridden by a later entry of the same name
         fs::path relative;
         if (!safeRelativePath(e.name, relative)) {
-            std::fprintf(stderr, "sarc: skipping unsafe name %s\n", e.name);
+            std::fprintf(stderr, "sarc: skipping unsafe name %s\n", printableText(e.name).c_str());
+            ++failures;
+            continue;
+        }
+        // A file name with control bytes is a trap for whoever lists the
+        // folder later; no game file has one.
+        if (hasControlBytes(e.name)) {
+            std::fprintf(stderr, "sarc: skipping %s: its name holds control bytes\n", printableText(e.name).c_str());
             ++failures;
             continue;
         }
         // "D\\x" would come out as the folder D, which packs as the drive.
         const std::string again = entryOfHostPath(relative.generic_string());
         if (foldedName(again) != foldedName(e.name)) {
-            std::fprintf(stderr, "sarc: skipping %s: its file would pack back as %s\n", e.name, again.c_str());
+            std::fprintf(stderr, "sarc: skipping %s: its file would pack back as %s\n", printableText(e.name).c_str(),
+                         printableText(again).c_str());
             ++failures;
             continue;
         }
-        jobs.push_back(Extraction{e.name, dir / relative});
+        jobs.push_back(Extraction{e.name, relative});
+    }
+    // The target folder as given (a link the user names is the user's
+    // choice); below it, nothing is written through a link.
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    const int target = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (target < 0) {
+        std::fprintf(stderr, "sarc: cannot open the folder %s: %s\n", dir.string().c_str(), errorText().c_str());
+        return 1;
     }
     // Entries are decoded on up to four threads at once.
     const size_t threads = std::min<size_t>(jobs.size(), std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
@@ -242,15 +359,16 @@ int extract(const std::string& path, const fs::path& dir)
     std::vector<std::thread> helpers;
     for (size_t t = 1; t < threads; ++t) {
         try {
-            helpers.emplace_back(extractSome, std::cref(archive), std::cref(jobs), std::ref(next), std::ref(failures),
-                                 std::ref(console));
+            helpers.emplace_back(extractSome, std::cref(archive), target, std::cref(jobs), std::ref(next),
+                                 std::ref(failures), std::ref(console));
         } catch (const std::system_error&) {
             break; // the threads there are take the rest
         }
     }
-    extractSome(archive, jobs, next, failures, console);
+    extractSome(archive, target, jobs, next, failures, console);
     for (std::thread& helper : helpers)
         helper.join();
+    ::close(target);
     return failures.load() ? 1 : 0;
 }
 

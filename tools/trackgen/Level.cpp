@@ -220,6 +220,7 @@ bool makeLevel(const std::string& paramsPath, const std::string& configPath, con
     SceneObjects objects;
     objects.scenery = folder + params.name + ".lwo";
     objects.floor = folder + params.name + "_floor.lwo";
+    objects.floorCollider = folder + "colmesh_floor_fahrbahn.lwo";
     objects.walls = folder + "colmesh.lwo";
     objects.reset = folder + "colreset.lwo";
     const float tx0 = terrain.x0() - kTileMargin, tz0 = terrain.z0() - kTileMargin;
@@ -241,6 +242,7 @@ bool makeLevel(const std::string& paramsPath, const std::string& configPath, con
     for (const Mesh& m : floorTiles)
         layers.push_back(&m);
     out.add(objects.floor, writeObject(layers, level.materials, folder));
+    out.add(objects.floorCollider, writeHiddenObject(layers, "colmesh floor fahrbahn"));
     out.add(objects.walls, writeHiddenObject(level.walls, "colmesh"));
     out.add(objects.reset, writeHiddenObject(level.reset, "colreset"));
     out.add(record.filename, levelScene(level, params, objects));

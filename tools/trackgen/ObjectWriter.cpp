@@ -127,14 +127,21 @@ std::vector<uint8_t> writeObject(const std::vector<const Mesh*>& layers, const M
 
 std::vector<uint8_t> writeHiddenObject(const Mesh& mesh, const std::string& surface)
 {
+    return writeHiddenObject(std::vector<const Mesh*>{&mesh}, surface);
+}
+
+std::vector<uint8_t> writeHiddenObject(const std::vector<const Mesh*>& layers, const std::string& surface)
+{
     Lwo2Writer w;
     w.tags({surface});
     std::vector<int> tagOf(65536, 0);
-    const Layer l = layerOf(mesh, tagOf, nullptr);
-    w.layer(0);
-    w.points(l.points);
-    w.polygons(l.polygons);
-    w.polygonTags(l.tags);
+    for (size_t i = 0; i < layers.size(); ++i) {
+        const Layer l = layerOf(*layers[i], tagOf, nullptr);
+        w.layer(uint32_t(i));
+        w.points(l.points);
+        w.polygons(l.polygons);
+        w.polygonTags(l.tags);
+    }
     Lwo2Surface s;
     s.name = surface;
     s.color = {1.0f, 0.2f, 0.8f};

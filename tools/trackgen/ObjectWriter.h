@@ -21,5 +21,7 @@ std::vector<uint8_t> writeObject(const std::vector<const Mesh*>& layers, const M
 // A one-layer object that is collided with and never seen: one surface of
 // that name, wholly transparent (the debug console makes it half visible).
 std::vector<uint8_t> writeHiddenObject(const Mesh& mesh, const std::string& surface);
+// The same with one layer per mesh (layer numbers from 0).
+std::vector<uint8_t> writeHiddenObject(const std::vector<const Mesh*>& layers, const std::string& surface);
 
 } // namespace track

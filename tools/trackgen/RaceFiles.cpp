@@ -169,20 +169,27 @@ Picture minimap(const LevelModel& level, const LevelParams& params, const Centre
         Picture p(big, big, Rgb{}, 0.0f);
         auto pixelX = [&](float x) { return (x - rect.minX) / (rect.maxX - rect.minX) * float(big); };
         auto pixelY = [&](float z) { return (rect.maxZ - z) / (rect.maxZ - rect.minZ) * float(big); };
-        for (const Boundary& b : params.boundaries)
-            for (int y = 0; y < big; ++y)
-                for (int x = 0; x < big; ++x) {
-                    const Vector3 w = worldAt(rect, x, y, big);
-                    const bool inside = b.circle ? std::hypot(w.x - b.x, w.z - b.z) < b.radius
-                                                 : w.x > b.x0 && w.x < b.x1 && w.z > b.z0 && w.z < b.z1;
-                    if (inside)
-                        p.set(x, y, Rgb{0.92f, 0.92f, 0.88f}, 0.8f);
-                }
+        auto inArena = [&](float x, float z) {
+            for (const Boundary& b : params.boundaries)
+                if (b.circle ? std::hypot(x - b.x, z - b.z) < b.radius : x > b.x0 && x < b.x1 && z > b.z0 && z < b.z1)
+                    return true;
+            return false;
+        };
+        for (int y = 0; y < big; ++y)
+            for (int x = 0; x < big; ++x) {
+                const Vector3 w = worldAt(rect, x, y, big);
+                if (inArena(w.x, w.z))
+                    p.set(x, y, Rgb{0.92f, 0.92f, 0.88f}, 0.8f);
+            }
+        // What stands on the floor to hide behind; the walls round it, the
+        // scenery beyond and the skyline are no part of the map.
         const Mesh& walls = level.walls;
         for (const Mesh::Polygon& poly : walls.polygons())
             for (uint32_t t = 1; t + 1 < poly.count; ++t) {
                 const MeshVertex* v[3] = {&walls.vertices()[poly.first], &walls.vertices()[poly.first + t],
                                           &walls.vertices()[poly.first + t + 1]};
+                if (!inArena((v[0]->p.x + v[1]->p.x + v[2]->p.x) / 3.0f, (v[0]->p.z + v[1]->p.z + v[2]->p.z) / 3.0f))
+                    continue;
                 const float xs[3] = {pixelX(v[0]->p.x), pixelX(v[1]->p.x), pixelX(v[2]->p.x)};
                 const float ys[3] = {pixelY(v[0]->p.z), pixelY(v[1]->p.z), pixelY(v[2]->p.z)};
                 p.fillTriangle(xs, ys, Rgb{0.12f, 0.12f, 0.16f});

@@ -11,8 +11,9 @@ namespace track {
 struct SceneObjects {
     std::string scenery;           // drawn only; its last layer is the sky
     int sceneryLayers = 0;         // layers before the sky's
-    std::string floor;             // drawn and driven on
-    std::vector<int> floorClasses; // the floor class of each of its layers
+    std::string floor;             // drawn only
+    std::string floorCollider;     // its hidden twin, layer for layer, driven on
+    std::vector<int> floorClasses; // the floor class of each of their layers
     std::string walls, reset;      // hidden colliders
 };
 

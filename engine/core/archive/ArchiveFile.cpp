@@ -31,6 +31,11 @@ constexpr uint32_t kMaxEntries = 1u << 18;
 // a forged size from making a huge allocation.
 constexpr uint64_t kMaxSymbolsPerByte = 360;
 constexpr uint64_t kExpansionSlack = 4096;
+// The room a range-coded entry's decoding starts with when none is held.
+// Kept low, so that bytes which decode to little cost little; an entry that
+// packs far better only pays a few doublings of its storage.
+constexpr uint64_t kFirstExpansion = 2;
+constexpr uint64_t kFirstRoom = 256u << 10;
 
 // A short read is a failure: the caller must never hand out bytes it did not read.
 bool readFully(Stream& stream, void* dest, uint32_t count)
@@ -104,14 +109,32 @@ void sizeFor(DataBuffer& b, uint32_t size)
         populatePages(b.data, size);
 }
 
-// The content storage for an entry of `size` bytes: the spare, when it is
-// large enough and the content's own is not.
-void sizeContent(DataBuffer& content, uint32_t size)
+// Takes the spare content storage when the content's own is too small for
+// `size` bytes and the spare is larger.
+void takeSpare(DataBuffer& content, uint32_t size)
 {
     DataBuffer& spare = entryBuffers().spareContent;
-    if (int64_t(size) > content.capacity && int64_t(size) <= spare.capacity)
+    if (int64_t(size) > content.capacity && spare.capacity > content.capacity)
         std::swap(content, spare);
+}
+
+// The content storage for an entry of `size` bytes.
+void sizeContent(DataBuffer& content, uint32_t size)
+{
+    takeSpare(content, size);
     sizeFor(content, size);
+}
+
+// The room a range-coded entry's decoding starts with. Its unpacked size is
+// only a claim, bounded by what the stored bytes could at most decode to;
+// fresh storage is set aside for twice the stored size, and the decoder
+// adds more only as the stream really fills it. Storage this thread
+// already holds is used whole, as it costs nothing.
+uint32_t firstRoom(const DataBuffer& buffer, const ArchiveEntry& entry)
+{
+    const uint64_t guess = std::max<uint64_t>(uint64_t(entry.storedSize) * kFirstExpansion, kFirstRoom);
+    const uint64_t held = buffer.capacity > 0 ? uint64_t(buffer.capacity) : 0;
+    return uint32_t(std::min<uint64_t>(entry.unpackedSize, std::max(guess, held)));
 }
 
 bool reportDamagedArchive(const char* name, const char* reason)
@@ -121,6 +144,33 @@ bool reportDamagedArchive(const char* name, const char* reason)
 }
 
 } // namespace
+
+void MissingNames::add(const std::string& name)
+{
+    const std::lock_guard<std::mutex> hold(m_lock);
+    ++m_count;
+    if (m_names.size() < kKeptNames && std::find(m_names.begin(), m_names.end(), name) == m_names.end())
+        m_names.push_back(name);
+}
+
+uint64_t MissingNames::count() const
+{
+    const std::lock_guard<std::mutex> hold(m_lock);
+    return m_count;
+}
+
+std::vector<std::string> MissingNames::names() const
+{
+    const std::lock_guard<std::mutex> hold(m_lock);
+    return m_names;
+}
+
+void MissingNames::clear()
+{
+    const std::lock_guard<std::mutex> hold(m_lock);
+    m_count = 0;
+    m_names.clear();
+}
 
 ArchiveFile::~ArchiveFile() = default;
 
@@ -228,6 +278,7 @@ std::unique_ptr<Stream> ArchiveFile::clone() const
     auto copy = std::make_unique<ArchiveFile>();
     copy->m_entries = m_entries;
     copy->diskFallback = diskFallback;
+    copy->m_missing = m_missing;
     for (const ArchiveVolume& volume : m_volumes) {
         std::unique_ptr<Stream> stream = volume.stream->clone();
         stream->openRead(volume.name.c_str());
@@ -236,7 +287,7 @@ std::unique_ptr<Stream> ArchiveFile::clone() const
     return copy;
 }
 
-bool ArchiveFile::exists(const char* name)
+bool ArchiveFile::find(const char* name) const
 {
     const std::string wanted = archiveName(name);
     for (int32_t i = 0; i < m_entries.size; ++i) {
@@ -248,6 +299,19 @@ bool ArchiveFile::exists(const char* name)
         return disk.exists(name);
     }
     return false;
+}
+
+bool ArchiveFile::exists(const char* name)
+{
+    if (find(name))
+        return true;
+    m_missing->add(archiveName(name));
+    return false;
+}
+
+bool ArchiveFile::hasOptional(const char* name)
+{
+    return find(name);
 }
 
 bool ArchiveFile::openRead(const char* name)
@@ -278,6 +342,7 @@ bool ArchiveFile::openRead(const char* name)
     if (diskFallback && name && loadFromDisk(name))
         return true;
     close();
+    m_missing->add(wanted);
     reportError(formatText("error: \"%s\" not found !!!\n", wanted.c_str()).c_str());
     return false;
 }
@@ -307,10 +372,9 @@ bool ArchiveFile::loadEntry(const ArchiveEntry& entry)
         if (!readFully(s, packed.data, entry.storedSize))
             return false;
         DataBuffer& decoded = blockSorted ? lastColumn : m_content;
-        if (blockSorted)
-            sizeFor(decoded, entry.unpackedSize);
-        else
-            sizeContent(decoded, entry.unpackedSize);
+        if (!blockSorted)
+            takeSpare(decoded, entry.unpackedSize);
+        sizeFor(decoded, firstRoom(decoded, entry));
         RangeDecoder decoder;
         const bool complete = blockSorted ? decoder.decodeBlockMoveToFront(packed, decoded, entry.unpackedSize)
                                           : decoder.decodeBlock(packed, decoded, entry.unpackedSize);
@@ -340,6 +404,15 @@ bool ArchiveFile::loadEntry(const ArchiveEntry& entry)
     m_content.position = 0;
     length = uint32_t(m_content.size);
     return true;
+}
+
+size_t ArchiveFile::decodingStorage() const
+{
+    const EntryBuffers& buffers = entryBuffers();
+    size_t total = 0;
+    for (const DataBuffer* b : {&m_content, &buffers.packed, &buffers.lastColumn, &buffers.spareContent})
+        total += b->capacity > 0 ? size_t(b->capacity) : 0;
+    return total;
 }
 
 bool ArchiveFile::loadFromDisk(const char* name)

@@ -2,7 +2,9 @@
 #include "engine/core/base/ByteBuffer.h"
 #include "engine/core/io/Stream.h"
 
+#include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,25 @@ struct ArchiveEntry {
     uint32_t storedSize = 0;
     uint32_t unpackedSize = 0;
     int32_t volumeIndex = 0;
+};
+
+// The names a file system was asked for and did not have, shared by an
+// archive and its clones (loaders ask through clones, on any thread).
+class MissingNames {
+public:
+    // Keeps the first names for the report; the count goes on past them.
+    static constexpr size_t kKeptNames = 64;
+
+    void add(const std::string& name);
+    uint64_t count() const;
+    // Each name once, in the order first asked for.
+    std::vector<std::string> names() const;
+    void clear();
+
+private:
+    mutable std::mutex m_lock;
+    uint64_t m_count = 0;
+    std::vector<std::string> m_names;
 };
 
 // A mounted archive: the stream that keeps it open for the whole run.
@@ -50,7 +71,10 @@ public:
     bool mount(Stream& fileSystem, const char* name);
 
     std::unique_ptr<Stream> clone() const override;
+    // Names asked for by exists or openRead and found nowhere are counted
+    // (see missing()); a look-up through hasOptional is not.
     bool exists(const char* name) override;
+    bool hasOptional(const char* name) override;
     bool openRead(const char* name) override;
     bool openWrite(const char* name) override;
     bool close() override;
@@ -61,15 +85,24 @@ public:
     uint32_t tell() override;
 
     const GrowableArray<ArchiveEntry>& entries() const { return m_entries; }
+    // Bytes set aside for decoding on the calling thread: the open entry's
+    // storage and the buffers kept for the next entry. For tests and
+    // benchmarks of what a damaged archive can cost.
+    size_t decodingStorage() const;
     const std::vector<ArchiveVolume>& volumes() const { return m_volumes; }
+    // Every name this archive and its clones were asked for and did not
+    // find: a data set whose game asks for a file nobody made.
+    MissingNames& missing() const { return *m_missing; }
 
 private:
     bool readTable(Stream& stream, const char* name);
     bool loadEntry(const ArchiveEntry& entry);
     bool loadFromDisk(const char* name);
+    bool find(const char* name) const;
 
     GrowableArray<ArchiveEntry> m_entries;
     std::vector<ArchiveVolume> m_volumes;
     DataBuffer m_content; // the open entry's decoded bytes
     uint32_t m_position = 0;
+    std::shared_ptr<MissingNames> m_missing = std::make_shared<MissingNames>();
 };

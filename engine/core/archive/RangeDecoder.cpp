@@ -3,10 +3,16 @@
 #include "engine/core/archive/BlockTransforms.h"
 #include "engine/core/archive/GroupedFrequencyModel.h"
 
+#include "platform/memory/ScratchMemory.h"
+
+#include <algorithm>
 #include <array>
 #include <cstring>
 
 namespace {
+
+// The first storage an output that holds none is given.
+constexpr uint32_t kFirstRoom = 64u << 10;
 
 // range / total without a divide on the decoder's critical path. With
 // m = ceil(2^64 / total), the high half of range * m is range / total
@@ -50,13 +56,25 @@ const TotalDivider& totalDivider()
 }
 
 // Room for the symbol at `outPos`; false at the limit, where a longer stream
-// is corrupt. Grows by the buffer's own rule, then hands out all the room
-// that made (up to the limit) before asking again.
+// is corrupt. The limit is what the entry claims, not what its stream holds,
+// so storage is added only as the stream fills it: room already held is
+// handed out first, then the buffer doubles (never past the limit), so a
+// stream that ends early has cost at most twice what it decoded.
 [[gnu::noinline]] bool growOutput(DataBuffer& output, uint32_t outPos, uint32_t limit)
 {
     if (outPos >= limit)
         return false;
-    output.resize(int32_t(outPos) + 1);
+    if (uint32_t(output.capacity) <= outPos) {
+        const uint64_t doubled = std::max<uint64_t>(uint64_t(outPos) * 2, kFirstRoom);
+        const uint32_t room = uint32_t(std::min<uint64_t>(doubled, limit));
+        DataBuffer larger;
+        larger.resize(int32_t(room));
+        populatePages(larger.data, room);
+        if (outPos > 0)
+            std::memcpy(larger.data, output.data, outPos);
+        std::swap(output.data, larger.data);
+        std::swap(output.capacity, larger.capacity);
+    }
     output.size = output.capacity < int32_t(limit) ? output.capacity : int32_t(limit);
     return true;
 }

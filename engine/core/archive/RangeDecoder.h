@@ -33,6 +33,8 @@ public:
     // becomes the decoded count. A stream that holds more than `limit` symbols
     // before its end-of-block symbol is corrupt: decoding stops there and the
     // answer is false, so no input can make the output grow without bound.
+    // The output's storage is used as it stands and grows only as symbols
+    // arrive, so a `limit` far above what the stream holds costs nothing.
     bool decodeBlock(DataBuffer& source, DataBuffer& output, uint32_t limit);
 
     // decodeBlock followed by decodeMTF (BlockTransforms.h) on its output,

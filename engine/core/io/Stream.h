@@ -13,6 +13,10 @@ public:
     // A new object of the same kind and configuration with no file open.
     virtual std::unique_ptr<Stream> clone() const = 0;
     virtual bool exists(const char* name) = 0;
+    // Whether a file that may well be absent is there (a variant a reader
+    // prefers when it exists): a file system that keeps count of the names
+    // it could not find does not count this one.
+    virtual bool hasOptional(const char* name) { return exists(name); }
     virtual bool openRead(const char* name) = 0;
     virtual bool openWrite(const char* name) = 0;
     // True when something was open.

@@ -94,7 +94,7 @@ bool FileTexture::load(Stream* fileSystem, const char* name, uint8_t flag)
     if (!m_fileSystem || !m_fileSystem->stream || m_name.empty())
         return false;
     Stream& stream = *m_fileSystem->stream;
-    m_preferDDS = stream.exists(appendSuffix(m_name, ddsSuffix).c_str()) ? 1 : 0;
+    m_preferDDS = stream.hasOptional(appendSuffix(m_name, ddsSuffix).c_str()) ? 1 : 0;
     return m_preferDDS || stream.exists(m_name.c_str());
 }
 

@@ -126,6 +126,103 @@ TEST_F(Lwo2ToolTest, DumpShowsTheTreeOfEveryFixture)
     EXPECT_NE(lwo2Dump(w.finish()).find("DIFF 90: runs past its parent by 88 bytes"), std::string::npos);
 }
 
+// Every place where a file is cut short or contradicts itself is listed
+// (the program then exits non-zero); sound files list nothing.
+TEST_F(Lwo2ToolTest, DumpListsWhereAFileIsCutShortOrContradictsItself)
+{
+    std::vector<uint8_t> wedge;
+    std::string error;
+    ASSERT_TRUE(lwo2Build(kDescription, wedge, error));
+    auto cube = [](auto&& change) {
+        std::vector<uint8_t> bytes = lwo2Cube();
+        change(bytes);
+        return bytes;
+    };
+    auto written = [](auto&& write) {
+        Lwo2Writer w;
+        write(w);
+        return w.finish();
+    };
+    const struct {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        const char* damage; // "" for a sound file
+    } cases[] = {
+        {"cube", lwo2Cube(), ""},
+        {"wedge", wedge, ""},
+        {"cut short", cube([](auto& b) { b.resize(b.size() - 5); }), ": truncated, 37 bytes left"},
+        {"bytes after the form", cube([](auto& b) { b.insert(b.end(), {'T', 'A', 'G'}); }), "the FORM holds"},
+        {"no FORM", cube([](auto& b) { b[0] = 'X'; }), "not FORM"},
+        {"polygons without corners", written([](Lwo2Writer& w) {
+             w.layer(0);
+             w.points(gridPoints(3));
+             Lwo2Bytes b;
+             b.id4("FACE").u2(0).u2(3).u2(0).u2(1).u2(2);
+             w.raw("POLS", b.data);
+         }),
+         "1 polygons with no corners"},
+        {"points out of range", written([](Lwo2Writer& w) {
+             w.layer(0);
+             w.points(gridPoints(3));
+             w.polygons({{0, 1, 3}});
+         }),
+         "naming points the layer lacks"},
+        {"polygon past its chunk", written([](Lwo2Writer& w) {
+             w.layer(0);
+             w.points(gridPoints(3));
+             Lwo2Bytes b;
+             b.id4("FACE").u2(3).u2(0).u2(1);
+             w.raw("POLS", b.data);
+         }),
+         "runs past the chunk"},
+        {"tag of a missing polygon", written([](Lwo2Writer& w) {
+             w.tags({"S"});
+             w.layer(0);
+             w.points(gridPoints(3));
+             w.polygons({{0, 1, 2}});
+             w.polygonTags({0, 0});
+         }),
+         "naming polygons the layer lacks"},
+        {"map entry cut off", written([](Lwo2Writer& w) {
+             w.layer(0);
+             w.points(gridPoints(3));
+             Lwo2Bytes b;
+             b.id4("TXUV").u2(2).s0("UV").u2(0).f4(0.5f);
+             w.raw("VMAP", b.data);
+         }),
+         "runs past the chunk"},
+        {"points before a layer", written([](Lwo2Writer& w) { w.points(gridPoints(3)); }), "before any LAYR"},
+        {"part of a point", written([](Lwo2Writer& w) {
+             w.layer(0);
+             w.raw("PNTS", std::vector<uint8_t>(13, 0));
+         }),
+         "beyond its last whole point"},
+        {"short layer", written([](Lwo2Writer& w) { w.raw("LAYR", {0, 0}); }), "ends inside a value"},
+        {"surface without a tag", written([](Lwo2Writer& w) { w.surface(Lwo2Surface{}); }),
+         "is not among the tags before it"},
+        {"sub-chunk past its parent", written([](Lwo2Writer& w) {
+             w.tags({"S"});
+             Lwo2Bytes b;
+             b.s0("S").s0("").subRaw("DIFF", 90, {0, 0});
+             w.raw("SURF", b.data);
+         }),
+         "runs past its parent"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> damage;
+        const std::string dump = lwo2Dump(c.bytes, &damage);
+        if (*c.damage == 0) {
+            EXPECT_TRUE(damage.empty()) << c.what << ": " << (damage.empty() ? "" : damage[0]) << "\n" << dump;
+            continue;
+        }
+        bool listed = false;
+        for (const std::string& problem : damage)
+            listed = listed || problem.find(c.damage) != std::string::npos;
+        EXPECT_TRUE(listed) << c.what << ": " << (damage.empty() ? "nothing listed" : damage[0]);
+        EXPECT_NE(dump.find(c.damage), std::string::npos) << c.what << ": the tree shows it too\n" << dump;
+    }
+}
+
 TEST_F(Lwo2ToolTest, OnlyLwo2ObjectsAreDumped)
 {
     auto bytes = [](const char* text, size_t size) { return std::vector<uint8_t>(text, text + size); };

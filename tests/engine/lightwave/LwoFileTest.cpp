@@ -114,11 +114,17 @@ TEST_F(LwoFileTest, SharedFileNameSharesSurfacesOtherFilesGetTheirOwn)
     EXPECT_EQ(other->findOrLoadLwo(&files, "a.lwo"), a);
 }
 
-TEST_F(LwoFileTest, FormTagIsNotCheckedButTheFormTypeIs)
+// A file whose bytes 8 to 11 say LWO2 loads even when it does not start with
+// "FORM", as damage that is reported; its length word then bounds nothing.
+TEST_F(LwoFileTest, FormTagIsReportedButTheFormTypeDecides)
 {
     std::vector<uint8_t> bytes = lwo2Cube();
     bytes[0] = 'X';
-    EXPECT_NE(load("x.lwo", bytes), nullptr) << lastError();
+    bytes[4] = 0x7F; // no FORM, so no length to compare with the file's
+    LwoFile* unformed = load("x.lwo", bytes);
+    ASSERT_NE(unformed, nullptr) << lastError();
+    EXPECT_EQ(unformed->layer(0)->polygonCount(), 6);
+    EXPECT_EQ(lastError(), "x.lwo: it starts with \"XORM\", not FORM!\n");
     bytes[8] = 'L';
     bytes[11] = '3';
     EXPECT_EQ(load("y.lwo", bytes), nullptr);
@@ -249,6 +255,17 @@ std::vector<uint8_t> polygonPastItsChunk()
     return w.finish();
 }
 
+std::vector<uint8_t> polygonsWithoutCorners()
+{
+    Lwo2Writer w;
+    w.layer(0);
+    w.points(gridPoints(3));
+    Lwo2Bytes b;
+    b.id4("FACE").u2(0).u2(3).u2(0).u2(1).u2(2).u2(0);
+    w.raw("POLS", b.data);
+    return w.finish();
+}
+
 std::vector<uint8_t> hugeChunk()
 {
     Lwo2Writer w;
@@ -267,6 +284,8 @@ const BrokenCase kBroken[] = {
      "tags before tag table.lwo: polygons naming surface tags the file lacks, drawn without a surface: 1!\n"},
     {"points out of range", pointsOutOfRange, true,
      "points out of range.lwo: polygons naming points their layer lacks, left out: 1!\n"},
+    {"polygons without corners", polygonsWithoutCorners, true,
+     "polygons without corners.lwo: polygons with no corners, left out: 2!\n"},
     {"unterminated tag", unterminatedTag, false, "unterminated tag.lwo is damaged"},
     {"surface before tags", surfaceBeforeTags, false, "surface surface before tags.lwo@Default not found"},
     {"sub-chunk past its chunk", subChunkPastItsChunk, false, "sub-chunk past its chunk.lwo is damaged"},
@@ -288,6 +307,12 @@ TEST_F(LwoFileTest, BrokenFilesFailCleanlyOrLoadWhatIsSound)
     ASSERT_NE(file, nullptr);
     EXPECT_TRUE(file->layer(0)->m_polygons[0].points.empty());
     EXPECT_EQ(file->layer(0)->m_polygons[1].points.size(), 3u);
+    // The empty polygons keep their places, so that tags and maps of the
+    // later ones still find them.
+    file = manager->findLwoFile("polygons without corners.lwo");
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(file->layer(0)->m_polygons.size(), 3u);
+    EXPECT_EQ(file->layer(0)->m_polygons[1].points, (std::vector<uint32_t>{0, 1, 2}));
     file = manager->findLwoFile("tags before tag table.lwo");
     ASSERT_NE(file, nullptr);
     // Tag 7 of a table of one is no tag: the polygon draws without a surface.

@@ -287,6 +287,31 @@ TEST(SceneTest, BodyDrivenItemIgnoresItsParent)
     EXPECT_EQ(bad->m_body, nullptr);
 }
 
+// ODE takes a body's mass in the body's own frame, which turns with the
+// item: a long box keeps its inertia about its own axes however the item is
+// turned, and however often its body is made again (a kart put back on the
+// track gets new bodies at every turn of the road).
+TEST(SceneTest, ABodyKeepsItsMassInItsOwnFrameWhereverItIsMade)
+{
+    SceneManager manager(nullptr, "game");
+    Scene* scene = manager.loadScene("physics");
+    MeshObject* item = scene->addNullObject("box", scene->m_root);
+    dMassSetBox(&item->m_mass, 1.0, 0.9, 0.25, 1.6);
+    const dMass authored = item->m_mass;
+    for (float heading : {0.0f, 1.5707964f, 0.7f, -2.0f, 1.5707964f}) {
+        SCOPED_TRACE(heading);
+        const float turn[3] = {0.0f, heading, 0.3f};
+        item->setRotation(turn, false);
+        item->createBody();
+        ASSERT_NE(item->m_body, nullptr);
+        dMass m;
+        dBodyGetMass(item->m_body, &m);
+        for (int k = 0; k < 12; ++k)
+            EXPECT_NEAR(m.I[k], authored.I[k], 1e-9) << k;
+        EXPECT_DOUBLE_EQ(m.mass, authored.mass);
+    }
+}
+
 TEST(SceneTest, DeviceLossAndResetAreForwardedInOrder)
 {
     std::vector<std::string> log;

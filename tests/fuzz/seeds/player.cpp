@@ -52,6 +52,9 @@ VORLUND_SEEDS(fuzz_profiles)
     store.setRank(0, 0, 0, 2, 1);
     store.setTime(0, 0, 0, 71.5f, 1);
     store.setEngine(0, 0, 3, 1);
+    // A paint and a logo bought, so the seed owns some.
+    store.setColor(0, 0, 2, 1);
+    store.setLogo(0, 0, 3, 1);
     store.unlockTrack(0, "harbour", 1);
     store.stampCreation(1);
     const std::string text = store.print();

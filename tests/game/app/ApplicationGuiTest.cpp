@@ -3,6 +3,7 @@
 // files that are missing or damaged.
 #include "game/app/Application.h"
 #include "game/app/FatalError.h"
+#include "game/app/Notices.h"
 
 #include "engine/core/archive/ArchiveFile.h"
 #include "engine/core/io/DiskFile.h"
@@ -36,6 +37,7 @@ protected:
         ASSERT_TRUE(m_archive.mount(disk, archive.c_str())) << archive;
         setEngineLogSink(&m_log);
         clearFatalError();
+        clearNotices();
     }
     void TearDown() override { setEngineLogSink(nullptr); }
 
@@ -164,6 +166,61 @@ TEST_F(ApplicationStartUp, ADamagedSoundFileEndsStartUpNamingTheFile)
             << said;
         EXPECT_TRUE(fatalErrorReported());
     }
+}
+
+// What the game cannot be played without ends the start with a message
+// naming it: its texts (every button would be blank), its configuration
+// (no kart, no track), a sound bank the engine refuses (with its reason).
+TEST_F(ApplicationStartUp, AStartWithoutTextsConfigurationOrUsableSoundsFailsNamingWhy)
+{
+    const struct {
+        const char* file;
+        const char* replacement;
+        const char* said;
+    } cases[] = {
+        {"Texts.xml", nullptr, "its text file \"D:\\Zoprax9/menu/Texts.xml\" is missing from the game's data."},
+        {"Texts.xml", "<Texts><Take id=\"1\">", "its text file \"D:\\Zoprax9/menu/Texts.xml\" is damaged: "},
+        {"Texts.xml", "<Words/>",
+         "its text file \"D:\\Zoprax9/menu/Texts.xml\" is damaged: it has no root element \"Texts\"."},
+        {"config.xml", nullptr, "its configuration cannot be used (config.xml: is missing from the game's data)."},
+        {"config.xml", "<vrl9><levels>", "its configuration cannot be used (config.xml: "},
+        {"config.xml", "<vrl9/>", "its configuration config.xml names no level whose files are in the game's data."},
+        {"SoundBank.xsb", "SDBK but not a sound bank at all",
+         "XACT cannot use the sound file \"D:\\Zoprax9\\soundfx\\Win\\SoundBank.xsb\": "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + (c.replacement ? " damaged" : " missing"));
+        AlteredArchive archive(m_archive, c.file, c.replacement);
+        clearFatalError();
+        testing::internal::CaptureStderr();
+        {
+            Application app(nullptr);
+            EXPECT_FALSE(app.init(&archive));
+        }
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(fatalErrorReported());
+        EXPECT_EQ(fatalErrorMessage().find(std::string("The game cannot start: ") + c.said), 0u)
+            << fatalErrorMessage();
+        EXPECT_NE(said.find(fatalErrorMessage()), std::string::npos) << said;
+    }
+    // The engine's reason, not just its name.
+    EXPECT_GT(fatalErrorMessage().size(), std::string(cases[6].said).size() + 30);
+}
+
+// A level whose scene the data lacks is left out, and the player is told
+// over the first menu which one and what file it misses.
+TEST_F(ApplicationStartUp, ALevelWithoutItsSceneIsToldAndTheRestStarts)
+{
+    AlteredArchive archive(m_archive, "harbour.lws", nullptr);
+    Application app(nullptr);
+    ASSERT_TRUE(app.init(&archive));
+    EXPECT_EQ(app.findLevel("harbour"), nullptr);
+    EXPECT_NE(app.findLevel("pinewood"), nullptr);
+    const std::vector<Notice> notices = takeNotices();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].kind, Notice::Kind::DataMissing);
+    EXPECT_EQ(notices[0].name, "harbour");
+    EXPECT_EQ(notices[0].path, "D:\\Zoprax9\\levels\\harbour\\harbour.lws");
 }
 
 // The GUI's log goes into the player folder, never the working directory;

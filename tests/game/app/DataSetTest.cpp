@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <set>
 #include <string>
@@ -77,6 +78,31 @@ TEST_F(DataSetTest, EveryTextTheGameAsksForExistsInEveryLanguage)
         texts.language = language;
         for (int32_t id : ids)
             EXPECT_FALSE(texts.getText(id).empty()) << "text " << id << " in language " << language;
+    }
+}
+
+// Money is "$" on every screen ("$%d" in the shop and the ranking); the
+// texts around it must not call it anything else.
+TEST_F(DataSetTest, MoneyHasOneNameInEveryLanguage)
+{
+    TextTable texts(&m_archive, "D:\\Zoprax9/menu/Texts.xml");
+    ASSERT_GT(texts.size(1), 100u);
+    for (uint32_t language = 0; language < TextTable::kLanguageCount; ++language) {
+        SCOPED_TRACE(language);
+        texts.language = language;
+        EXPECT_EQ(texts.getText(2040), "$"); // after the career's amount
+        EXPECT_NE(texts.getText(2055).find("$[KUDOS]"), CEGUI::String::npos);
+        for (int32_t id = 0; id < 100000; ++id) {
+            if (!texts.hasText(language, id))
+                continue;
+            std::string text = texts.getText(id).c_str();
+            // The placeholder the shop puts the amount in.
+            for (size_t at; (at = text.find("[KUDOS]")) != std::string::npos;)
+                text.erase(at, 7);
+            for (char& c : text)
+                c = char(std::tolower(static_cast<unsigned char>(c)));
+            EXPECT_EQ(text.find("kudos"), std::string::npos) << "text " << id << ": " << texts.getText(id);
+        }
     }
 }
 

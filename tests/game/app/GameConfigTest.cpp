@@ -277,7 +277,7 @@ TEST(GameConfigTest, UnreadableFilesFailNamingTheCauseAndLeaveEverythingEmpty)
     }
     ConfigRig rig;
     EXPECT_FALSE(rig.config.loadConfig(rig.files, "missing.xml"));
-    EXPECT_EQ(rig.config.error(), "missing.xml: cannot be read");
+    EXPECT_EQ(rig.config.error(), "missing.xml: is missing from the game's data");
     rig.files.addFile("empty.xml", std::vector<uint8_t>{});
     EXPECT_FALSE(rig.config.loadConfig(rig.files, "empty.xml"));
 }
@@ -359,6 +359,29 @@ TEST(GameConfigTest, BadValuesAreSkippedWithOneReportEachAndTheRestLoads)
     EXPECT_EQ(rig.config.reports().size(), 2u);
     EXPECT_FLOAT_EQ(cameraFov, 3.2f);
     EXPECT_FLOAT_EQ(kartERP, 1.0f);
+}
+
+// A level or kart left out because the data lacks a file it names is listed
+// with that file, for the player to be told; one left out for repeating an
+// earlier name is not.
+TEST(GameConfigTest, LevelsAndKartsWithoutTheirFilesAreListed)
+{
+    ConfigRig rig;
+    ASSERT_TRUE(rig.load(R"(
+      <levels>
+        <level name="a" filename="lv.lws"/><level name="b" filename="gone.lws"/>
+        <level name="a" filename="gone.lws"/><level filename="other.lws"/>
+      </levels>
+      <karts>
+        <kart name="k" kart="k.lws" character="c.lws"/><kart name="m" kart="k.lws" character="lost.lws"/>
+        <kart name="n" kart="nokart.lws" character="c.lws"/><kart name="k" kart="x.lws"/>
+      </karts>)"));
+    EXPECT_EQ(rig.config.levels().size(), 1u);
+    EXPECT_EQ(rig.config.karts().size(), 1u);
+    std::vector<std::string> missing;
+    for (const GameConfig::Missing& m : rig.config.missing())
+        missing.push_back(m.name + " " + m.file);
+    EXPECT_EQ(missing, (std::vector<std::string>{"b gone.lws", "m lost.lws", "n nokart.lws"}));
 }
 
 TEST(GameConfigTest, EveryLookupMissesSafely)

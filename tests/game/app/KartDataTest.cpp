@@ -4,6 +4,7 @@
 // asks for, with the bodies, joints and collision boxes it drives.
 #include "KartSceneRig.h"
 
+#include "engine/core/math/BoundingBox.h"
 #include "engine/lightwave/LwoFile.h"
 #include "engine/lightwave/Surface.h"
 #include "engine/lightwave/TextureLayer.h"
@@ -185,6 +186,65 @@ TEST_F(KartData, EveryDriverIsAnObjectOfItsOwnWithItsMenuScene)
         MeshObject* model = rig.scene->findObjectByName(kart.menuscene);
         ASSERT_NE(model, nullptr);
         EXPECT_FALSE(model->m_children.empty()) << "the driver figure";
+    }
+}
+
+// The scenes for looking at the karts (D:\Zoprax9\views\) show every kart
+// on its four wheels: under each kart four tyres are shown, one at each
+// corner where the race's kart has its wheel.
+TEST_F(KartData, TheKartViewsShowEveryKartOnItsFourWheels)
+{
+    const std::vector<KartInfo>& karts = rig.config.karts();
+    ASSERT_FALSE(karts.empty());
+    ASSERT_TRUE(rig.load(karts.front().kartFile));
+    const std::string wheelNames[4] = {karts.front().wheelFL, karts.front().wheelFR, karts.front().wheelBL,
+                                       karts.front().wheelBR};
+    Vector3 wheels[4];
+    for (int w = 0; w < 4; ++w) {
+        MeshObject* wheel = rig.part(wheelNames[w], -1, 1);
+        ASSERT_NE(wheel, nullptr) << wheelNames[w];
+        const Matrix4 at = wheel->getMatrix(0.0, true);
+        wheels[w] = {at.at(3, 0), at.at(3, 1), at.at(3, 2)};
+    }
+    const std::set<int32_t> tyres = {1, 7, 18, 24, 30, 31, 32, 33, 34, 35, 36, 37,
+                                     38, 39, 40, 41, 42, 43, 44, 45, 61, 62, 63, 64};
+
+    struct View {
+        std::string file;
+        int32_t karts;
+    };
+    std::vector<View> views = {{"D:\\Zoprax9\\views\\karts_front.lws", 7},
+                               {"D:\\Zoprax9\\views\\karts_chase.lws", 7},
+                               {"D:\\Zoprax9\\views\\upgrades.lws", 6}};
+    for (const KartInfo& kart : karts)
+        views.push_back({"D:\\Zoprax9\\views\\kart_" + kart.name + ".lws", 1});
+    for (const View& view : views) {
+        SCOPED_TRACE(view.file);
+        rig.newScene();
+        ASSERT_TRUE(rig.load(view.file));
+        ASSERT_EQ(rig.scene->countInstances("kart", -1), view.karts);
+        for (int32_t n = 1; n <= view.karts; ++n) {
+            MeshObject* root = rig.part("kart", -1, n);
+            ASSERT_NE(root, nullptr);
+            Matrix4 toKart;
+            Matrix4::inverseAffine(toKart, root->getMatrix(0.0, true));
+            int32_t onCorner[4] = {};
+            for (SceneObject* child : root->m_children) {
+                auto* part = static_cast<MeshObject*>(child);
+                BoundingBox* mesh = part->firstLodMesh();
+                if (!mesh || part->m_hidden || !tyres.count(part->meshId()))
+                    continue;
+                // Reading the points bounds the mesh.
+                ASSERT_NE(mesh->points(), nullptr);
+                const Vector3 centre =
+                    SceneMath::transformPoint(SceneMath::transformPoint(mesh->m_center, part->getMatrix(0.0, true)),
+                                              toKart);
+                for (int w = 0; w < 4; ++w)
+                    onCorner[w] += (centre - wheels[w]).length() < 0.1 ? 1 : 0;
+            }
+            for (int w = 0; w < 4; ++w)
+                EXPECT_EQ(onCorner[w], 1) << "kart " << n << ": the tyres on " << wheelNames[w];
+        }
     }
 }
 

@@ -11,6 +11,7 @@
 #include "engine/core/texture/Texture.h"
 #include "engine/lightwave/Surface.h"
 #include "engine/lightwave/TextureLayer.h"
+#include "engine/scene/Camera.h"
 #include "engine/scene/MeshObject.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneManager.h"
@@ -22,9 +23,14 @@
 #include "support/RendererRig.h"
 #include "support/ScopedWorkingDirectory.h"
 
+#include "game/app/Gui.h"
+
+#include <CEGUI/Window.h>
+#include <CEGUI/WindowManager.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <set>
 #include <string>
@@ -400,6 +406,84 @@ TEST_F(KartPreview, TheDeviceDrawsEachPreviewsPaintWithItsColour)
     EXPECT_TRUE(drawn.count(red));
     EXPECT_TRUE(drawn.count(yellow));
     EXPECT_FALSE(drawn.count(own));
+}
+
+// Every frame a menu screen turns a kart in holds the kart whole, driver and
+// biggest parts included, at every turn and on displays of 4:3, 5:4 and 16:9,
+// above the strip at the frame's foot where the driver's name is written.
+TEST_F(KartPreview, EveryFrameHoldsItsKartWholeAboveItsCaption)
+{
+    Application& app = *m_app;
+    Camera* camera = app.m_previewScene->m_currentCamera;
+    ASSERT_NE(camera, nullptr);
+    Matrix4 toCamera;
+    Matrix4::inverseAffine(toCamera, camera->getMatrix(0.0));
+    // The caption's strip: the foot of a captioned image (its look's text
+    // area starts at 78 % of its height).
+    constexpr float kCaptionTop = 0.78f;
+    const struct {
+        const char* layout;
+        const char* image;
+    } frames[] = {{"Profile.layout", "ImgCharacter"}, {"SingleRace.layout", "ImgKart"},
+                  {"LastManStanding.layout", "ImgKart"}, {"TwoPlayers.layout", "ImgKart1"},
+                  {"TwoPlayers.layout", "ImgKart2"}, {"Shop.layout", "ImgKart"}, {"Lobby.layout", "ImgKart"}};
+    const int displays[][2] = {{1024, 768}, {800, 600}, {1280, 1024}, {1920, 1080}};
+    const std::vector<KartInfo>& karts = app.m_config.karts();
+    for (const auto& frame : frames) {
+        CEGUI::Window* root = gui::loadLayout(frame.layout);
+        ASSERT_NE(root, nullptr) << frame.layout;
+        // The frame's place as fractions of the screen and pixels.
+        const CEGUI::USize size = root->getChild(frame.image)->getSize();
+        for (const auto& display : displays) {
+            const float width = std::floor(size.d_width.d_scale * float(display[0]) + size.d_width.d_offset);
+            const float height = std::floor(size.d_height.d_scale * float(display[1]) + size.d_height.d_offset);
+            app.m_renderer->setViewportRect(0, 0, int32_t(width), int32_t(height), width / height);
+            camera->updateLens(0.0);
+            const Matrix4& projection = camera->m_projection;
+            // The picture's edges and the caption's top, as the projection
+            // measures them: -1 to 1 across, 1 at the top.
+            const float captionTop = 1.0f - 2.0f * kCaptionTop;
+            float left = 0.0f, right = 0.0f, top = 0.0f, bottom = 0.0f;
+            for (const KartInfo& kart : karts) {
+                ASSERT_TRUE(app.applyKartLook(kart.name, 5, 5, 5, 1, 0, 5, 0));
+                MeshObject* chassis = app.m_previews[0].chassis;
+                for (int step = 0; step < 24; ++step) {
+                    chassis->m_motion[RotationH].m_envelope.reset();
+                    chassis->m_motion[RotationH].m_value = float(step) * 6.2831853f / 24.0f;
+                    SceneObject::invalidateTree(chassis);
+                    std::vector<SceneObject*> parts{chassis};
+                    for (size_t k = 0; k < parts.size(); ++k) {
+                        auto* part = static_cast<MeshObject*>(parts[k]);
+                        parts.insert(parts.end(), part->m_children.begin(), part->m_children.end());
+                        // The body and the spoiler are drawn by the preview itself.
+                        const bool drawn = !part->m_hidden || part == app.m_previews[0].kart ||
+                                           part == app.m_previews[0].spoiler;
+                        BoundingBox* mesh = part->firstLodMesh();
+                        if (!drawn || !mesh || !mesh->points())
+                            continue;
+                        const Matrix4 world = part->getMatrix(0.0, true);
+                        for (const Vector3& corner : mesh->m_corners) {
+                            const Vector3 q = SceneMath::transformPoint(SceneMath::transformPoint(corner, world), toCamera);
+                            ASSERT_GT(q.z, 0.0f);
+                            const float x = (q.x * projection.at(0, 0) + q.z * projection.at(2, 0)) / q.z;
+                            const float y = q.y * projection.at(1, 1) / q.z;
+                            left = std::min(left, x);
+                            right = std::max(right, x);
+                            top = std::max(top, y);
+                            bottom = std::min(bottom, y);
+                        }
+                    }
+                }
+            }
+            SCOPED_TRACE(std::string(frame.layout) + " " + frame.image + " on " + std::to_string(display[0]) + "x" +
+                         std::to_string(display[1]));
+            EXPECT_GE(left, -1.0f);
+            EXPECT_LE(right, 1.0f);
+            EXPECT_LE(top, 1.0f);
+            EXPECT_GE(bottom, captionTop);
+        }
+        CEGUI::WindowManager::getSingleton().destroyWindow(root);
+    }
 }
 
 } // namespace

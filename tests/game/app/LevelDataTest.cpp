@@ -24,6 +24,7 @@
 
 #include <tinyxml.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -212,6 +213,21 @@ void LevelData::checkLevel(const LevelInfo& level)
         EXPECT_EQ(outside, 0) << name << ": points outside a map rectangle";
     }
 
+    // The HUD shows the minimap in a square window: its rectangle is square,
+    // and the karts' lanes fill a good part of it, an arena's as a track's.
+    const MapRect& map = level.minimapRect;
+    const float mapWidth = map.xmax - map.xmin, mapDepth = map.zmax - map.zmin;
+    EXPECT_NEAR(mapWidth, mapDepth, 0.02f * mapWidth) << "the minimap is not square";
+    float x0 = 1e30f, x1 = -1e30f, z0 = 1e30f, z1 = -1e30f;
+    for (const Path& path : paths)
+        for (const Vector3& p : path.points) {
+            x0 = std::min(x0, p.x);
+            x1 = std::max(x1, p.x);
+            z0 = std::min(z0, p.z);
+            z1 = std::max(z1, p.z);
+        }
+    EXPECT_GE(std::max((x1 - x0) / mapWidth, (z1 - z0) / mapDepth), 0.4f) << "the lanes are a speck on the minimap";
+
     // The position map grows along the first path, which runs from the
     // finish line round to it, and falls back only across the line; where the track passes over itself the map
     // cannot tell the two roads apart and is not asked.
@@ -274,6 +290,11 @@ TEST_F(LevelData, EveryLevelHoldsWhatTheRaceReads)
     ASSERT_FALSE(m_config.levels().empty());
     for (const LevelInfo& level : m_config.levels())
         checkLevel(level);
+    // Nothing a level's scene, objects or pictures name is missing.
+    std::string missing;
+    for (const std::string& name : m_archive.missing().names())
+        missing += " " + name;
+    EXPECT_EQ(m_archive.missing().count(), 0u) << "asked for and missing:" << missing;
 }
 
 TEST_F(LevelData, TheMenuHasAPictureOfEveryLevel)

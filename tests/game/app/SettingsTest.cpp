@@ -117,8 +117,12 @@ TEST(SettingsTest, ValuesAreReadAndRangeCheckedAsTheFileHoldsThem)
              EXPECT_EQ(s.shadowDetail, -1);
          }},
         {"language 7", settingsXml("<language>7</language>"), true, [](const Settings& s) { EXPECT_EQ(s.language, 0); }},
-        {"language text", settingsXml("<language>two</language>"), true,
-         [](const Settings& s) { EXPECT_EQ(s.language, 0); }},
+        // Text that is no number names no language: the current one stays
+        // (the default at start-up), rather than the first of the table.
+        {"language text", settingsXml("<language>xx</language>"), true,
+         [](const Settings& s) { EXPECT_EQ(s.language, 4); }},
+        {"language with a sign and space", settingsXml("<language> +2</language>"), true,
+         [](const Settings& s) { EXPECT_EQ(s.language, 2); }},
         {"windowed yes keeps", settingsXml("<video><windowed>yes</windowed></video>"), true,
          [](const Settings& s) { EXPECT_EQ(s.windowed, 1); }},
         {"windowed false", settingsXml("<video><windowed>false</windowed></video>"), true,

@@ -124,6 +124,9 @@ TEST_F(WinInputTest, KeyEventsBecomeScanCodeFlagsAndGuiKeys)
             if (type == SDL_KEYDOWN)
                 EXPECT_EQ(m_input->m_keys[c.flag], 1);
         }
+        // Let go before any frame saw it: down for the next frame, then up.
+        EXPECT_EQ(m_input->m_keys[c.flag], 1);
+        m_input->endFrame();
         EXPECT_EQ(m_input->m_keys[c.flag], 0);
         const std::string down = "down " + std::to_string(c.gui);
         std::vector<std::string> expected = {down, down, "up " + std::to_string(c.gui)};
@@ -172,6 +175,41 @@ TEST_F(WinInputTest, RepeatLeavesTheFlagAndBlockedGuiHearsNothing)
     }
     m_input->reset();
     EXPECT_EQ(m_input->m_lastChar, 255u);
+}
+
+TEST_F(WinInputTest, AKeyTappedBetweenTwoFramesIsDownForTheFrameAfter)
+{
+    // d: Space pressed, r: its auto-repeat, u: let go, |: a frame ends,
+    // x: the input reset (the window activated), 1 and 0: what a frame
+    // reads now.
+    const struct {
+        const char* what;
+        const char* steps;
+    } cases[] = {
+        {"a tap between two frames", "du1|0"},
+        {"a tap with a repeat", "dru1|0"},
+        {"held over a frame, let go", "d1|1u0|0"},
+        {"tapped, then held", "dud1|1|1u0"},
+        {"tapped twice", "dudu1|0"},
+        {"tapped again in the next frame", "du1|0du1|0"},
+        {"the window activated after a tap", "dux0|0"},
+    };
+    // VK_SPACE with its scan code.
+    const LPARAM space = LPARAM(0x39) << 16, repeat = LPARAM(1) << 30;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_input->reset();
+        for (const char* step = c.steps; *step; ++step) {
+            switch (*step) {
+            case 'd': send(WM_KEYDOWN, 0x20, space); break;
+            case 'r': send(WM_KEYDOWN, 0x20, space | repeat); break;
+            case 'u': send(WM_KEYUP, 0x20, space | repeat | (LPARAM(1) << 31)); break;
+            case '|': m_input->endFrame(); break;
+            case 'x': m_input->reset(); break;
+            default: EXPECT_EQ(m_input->m_keys[0x39], *step - '0') << "at " << step - c.steps; break;
+            }
+        }
+    }
 }
 
 TEST_F(WinInputTest, KeyCodesBeyondTheTableAreRefused)

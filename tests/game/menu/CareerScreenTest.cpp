@@ -8,6 +8,9 @@
 #include "game/menu/ProfileStore.h"
 #include "game/menu/RankingScreen.h"
 
+#include <CEGUI/Font.h>
+#include <CEGUI/Renderer.h>
+#include <CEGUI/System.h>
 #include <CEGUI/Window.h>
 #include <gtest/gtest.h>
 
@@ -95,6 +98,38 @@ TEST_F(CareerScreens, CareerListsTheClassRacesWithTheirKindsAndPlaces)
     EXPECT_EQ(w.at("Career/LblTrack03")->getProperty("TextColours"), kWhite);
 }
 
+// Straight after a race the race's own career screen shows the list while
+// the class's level still names the race just run; back in the menu the
+// level has moved on. Both mark the race that comes next.
+TEST_F(CareerScreens, CareerMarksTheNextRaceWhicheverWayItIsReached)
+{
+    CareerScreen career(rig.app.get());
+    struct Case {
+        const char* way;
+        int32_t level;
+        int32_t runs; // races with a place, from the first
+        int32_t marked;
+    };
+    const Case cases[] = {
+        {"new season", 0, 0, 0},
+        {"after the race, from the race", 2, 3, 3},
+        {"after the race, from the menu", 3, 3, 3},
+        {"the season's last race run", 7, 8, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.way);
+        store().resetClass(0);
+        store().setLevel(0, c.level);
+        for (int32_t race = 0; race < c.runs; ++race)
+            store().setRank(0, 0, race, race % 7);
+        career.refresh();
+        for (int32_t i = 0; i < 8; ++i)
+            EXPECT_EQ(career.windows().at(row("Career/LblTrack", i))->getProperty("TextColours"),
+                      i == c.marked ? kGold : kWhite)
+                << i;
+    }
+}
+
 TEST_F(CareerScreens, RankingOrdersByPointsThenTimeAndShowsTheGains)
 {
     RankingScreen ranking(rig.app.get());
@@ -153,6 +188,65 @@ TEST_F(CareerScreens, RankingOrdersByPointsThenTimeAndShowsTheGains)
     store().setGameOver(1);
     ranking.fill();
     EXPECT_TRUE(ranking.continueButton()->isDisabled());
+}
+
+// The season's table as it stands late in a season: two-digit points with
+// the last race's gain and four-digit money with its gain, in every
+// language and on the narrowest screens the game offers. Every text fits
+// its column (a label cuts off what does not), and the columns lie side by
+// side inside the table's panel.
+TEST_F(CareerScreens, RankingTextsFitTheirColumns)
+{
+    RankingScreen ranking(rig.app.get());
+    const std::vector<KartInfo>& karts = rig.app->m_config.karts();
+    int32_t pointsBefore[7], kudosBefore[7];
+    for (int32_t p = 0; p < 7; ++p) {
+        store().setKart(p, karts[size_t(p) % karts.size()].name);
+        store().setSeasonPoints(p, 0, p == 6 ? 1 : 99 - 7 * p);
+        store().setKudos(p, 9999 - 1111 * p);
+        for (int32_t race = 0; race < 16; ++race)
+            store().setTime(p, 0, race, 599.99f); // 159:59:84 in all
+        pointsBefore[p] = 99 - 7 * p - 3;
+        kudosBefore[p] = 9999 - 1111 * p - 150;
+    }
+    CEGUI::System& system = CEGUI::System::getSingleton();
+    const CEGUI::Sizef original = system.getRenderer()->getDisplaySize();
+    const auto& w = ranking.windows();
+    for (const CEGUI::Sizef size : {CEGUI::Sizef(1024, 768), CEGUI::Sizef(1280, 1024), CEGUI::Sizef(640, 480)}) {
+        system.notifyDisplaySizeChanged(size);
+        for (uint32_t language = 0; language < TextTable::kLanguageCount; ++language) {
+            SCOPED_TRACE(testing::Message() << size.d_width << "x" << size.d_height << " language " << language);
+            rig.app->m_textTable->language = language;
+            for (int32_t p = 0; p < 7; ++p)
+                store().setName(p, text(karts[size_t(p) % karts.size()].menutext).c_str());
+            ranking.fill(pointsBefore, kudosBefore);
+            const CEGUI::Rectf panel = ranking.root()->getChild("Table")->getUnclippedOuterRect().get();
+            for (int32_t r = 0; r < 7; ++r) {
+                float right = w.at(row("Ranking/ImgKart", r))->getUnclippedOuterRect().get().right();
+                for (const char* column : {"Ranking/LblName", "Ranking/LblTime", "Ranking/LblPoints", "Ranking/LblKudos"}) {
+                    const CEGUI::Window* label = w.at(row(column, r));
+                    const CEGUI::Rectf area = label->getUnclippedOuterRect().get();
+                    const float extent = label->getFont()->getTextExtent(label->getText());
+                    EXPECT_LE(extent, area.getWidth()) << row(column, r) << ": " << label->getText() << " " << extent << "/" << area.getWidth();
+                    EXPECT_GE(area.left(), right) << row(column, r);
+                    right = area.right();
+                }
+                EXPECT_LE(right, panel.right()) << r;
+            }
+        }
+    }
+    system.notifyDisplaySizeChanged(original);
+    rig.app->m_textTable->language = 1;
+    // One point is one.
+    store().setSeasonPoints(6, 0, 1);
+    ranking.fill();
+    bool single = false;
+    for (int32_t r = 0; r < 7; ++r)
+        if (w.at(row("Ranking/LblName", r))->getText() == store().getName(6)) {
+            EXPECT_EQ(w.at(row("Ranking/LblPoints", r))->getText(), "1 " + text(8501));
+            single = true;
+        }
+    EXPECT_TRUE(single);
 }
 
 } // namespace

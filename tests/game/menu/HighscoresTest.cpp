@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 
 namespace {
@@ -32,6 +33,12 @@ TEST(HighscoresTest, InsertKeepsTheBestTenFirst)
         {"equal time, higher score", tableOfTimes(10, 3), 12.0f, 5, 2, 18.0f},
         {"equal time, equal score", tableOfTimes(10, 3), 12.0f, 3, 3, 18.0f},
         {"empty table", HighscoreTable(), 30.0f, 0, 0, -1.0f},
+        // Times that are no time would make a file the game refuses; a
+        // career none of whose races was timed totals 0.
+        {"zero time", tableOfTimes(10, 0), 0.0f, 0, 0, 18.0f},
+        {"negative time", tableOfTimes(10, 0), -1.0f, 0, -1, 19.0f},
+        {"NaN time", tableOfTimes(10, 0), std::nanf(""), 0, -1, 19.0f},
+        {"infinite time", HighscoreTable(), INFINITY, 0, -1, -1.0f},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -121,7 +128,24 @@ TEST(HighscoresTest, DamagedFilesFailTheLoadAndAreKept)
         bool loads;
     } cases[] = {
         {"whole", whole, true},
-        {"trailing bytes", whole + "xyz", true},
+        {"named", named, true},
+        // What no game writes is damage, whatever its size.
+        {"trailing bytes", whole + "xyz", false},
+        {"zeros of the right size", std::string(whole.size(), '\0'), false},
+        {"16 MB of zeros", std::string(16u << 20, '\0'), false},
+        {"a NaN time", fixtures::highscoreEntry("kart", "name", std::nanf(""), 0, 0) + fixtures::emptyHighscores(909),
+         false},
+        {"an infinite time",
+         fixtures::highscoreEntry("kart", "name", INFINITY, 0, 0) + fixtures::emptyHighscores(909), false},
+        {"a career of no timed race", fixtures::highscoreEntry("kart", "name", 0.0f, 0, 0) +
+                                          fixtures::emptyHighscores(909),
+         true},
+        {"a race of no time",
+         fixtures::emptyHighscores(10) + fixtures::highscoreEntry("kart", "name", 0.0f, 0, 0) +
+             fixtures::emptyHighscores(899),
+         false},
+        {"a negative time other than empty",
+         fixtures::highscoreEntry("kart", "name", -2.0f, 0, 0) + fixtures::emptyHighscores(909), false},
         {"negative lengths read no bytes",
          fixtures::le32(-5) + fixtures::le32(INT32_MIN) + fixtures::le32f(1.0f) + fixtures::le32(0) +
              fixtures::le32(0) + fixtures::emptyHighscores(909),

@@ -10,7 +10,9 @@
 #include "engine/scene/MeshObject.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneManager.h"
+#include "game/app/DebugConsole.h"
 #include "game/app/RaceSetup.h"
+#include "game/menu/Highscores.h"
 #include "game/menu/ProfileStore.h"
 #include "game/race/Kart.h"
 #include "game/race/KartController.h"
@@ -25,6 +27,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
+#include <string>
 
 namespace {
 
@@ -267,15 +271,151 @@ TEST_F(MenuFlow, ATwoPlayerRaceStartsWithTwoViews)
     EXPECT_EQ(rig->app->m_previewCount, 2);
     EXPECT_EQ(rig->app->m_previews[1].colour, rig->app->m_previewScenes->findTexture(
                                                   "D:\\Zoprax9\\textures_cars\\kart_gelb_0001.bmp", 0));
+    std::string shown[2];
+    for (int p = 0; p < 2; ++p) {
+        ASSERT_NE(rig->app->m_previews[p].colour, nullptr);
+        shown[p] = rig->app->m_previews[p].colour->m_name;
+    }
     Race& race = startRace("TwoPlayers/BtnStart");
     ASSERT_TRUE(race.loaded()) << "the race refused its set-up";
     EXPECT_EQ(race.m_viewCount, 2);
     ASSERT_EQ(race.m_kartCount, 7);
+    // The players race in the paints their previews showed, each computer
+    // in one of its own.
+    std::set<std::string> paints;
+    for (int32_t i = 0; i < race.m_kartCount; ++i) {
+        ASSERT_NE(race.m_karts[i]->m_colourTexture, nullptr) << i;
+        paints.insert(race.m_karts[i]->m_colourTexture->m_name);
+    }
+    EXPECT_EQ(paints.size(), 7u);
+    for (int p = 0; p < 2; ++p)
+        EXPECT_EQ(race.m_karts[p]->m_colourTexture->m_name, shown[p]) << p;
     EXPECT_EQ(race.m_karts[0]->m_controller->getType(), KartController::Human);
     EXPECT_EQ(race.m_karts[1]->m_controller->getType(), KartController::Human);
     EXPECT_EQ(race.m_karts[2]->m_controller->getType(), KartController::Computer);
     driveOff(race);
     EXPECT_TRUE(race.m_started);
+}
+
+// Three races of the 50 cc season on our tracks, each from the career's
+// Start and on to the next: the coin race decided by the console, whose
+// results show the coins each driver is paid by; the timed run, whose header
+// names its target, given up from the pause dialog, which says what that
+// costs; last man standing on the crater, where every driver has a named
+// energy bar, won by knocking the others out one by one. None of them enters
+// the highscores.
+TEST_F(MenuFlow, CareerRacesOfEachKindOnOurTracks)
+{
+    ASSERT_NO_FATAL_FAILURE(begin());
+    ProfileStore& store = *rig->app->m_profileStore;
+    store.setLevel(0, 1);
+    walk({"MainMenu/BtnLoadProfile", "Singleplayer/BtnCareer", "Ranking/BtnContinue"});
+    ASSERT_EQ(rig->shown(), "Career");
+    Race& coinRace = startRace("Career/BtnStart");
+    ASSERT_TRUE(coinRace.loaded()) << "the race refused its set-up";
+    ASSERT_EQ(coinRace.m_setup->gameType, Race::CoinRace);
+    auto results = [&](Race& race) {
+        ASSERT_TRUE(runUntil([&] { return race.m_countdownPhase == 6; }, 5.0));
+        ASSERT_TRUE(rig->window("Results")->isVisible());
+    };
+    auto text = [&](const std::string& path) { return std::string(rig->window(path)->getText().c_str()); };
+
+    {
+        SCOPED_TRACE("coin race");
+        const int32_t kudos = store.getKudos(0);
+        ASSERT_NO_FATAL_FAILURE(driveOff(coinRace));
+        coinRace.m_karts[0]->m_coins = 2;
+        coinRace.m_console->run("win");
+        ASSERT_NO_FATAL_FAILURE(results(coinRace));
+        EXPECT_EQ(text("Results/LblHeader"), "Coin race");
+        EXPECT_EQ(text("Results/LblName01"), store.getName(0));
+        EXPECT_EQ(text("Results/LblCoins01"), "2");
+        EXPECT_EQ(store.getKudos(0), kudos + 30);
+        for (int32_t r = 1; r <= 7; ++r) {
+            const std::string n = "0" + std::to_string(r);
+            EXPECT_TRUE(rig->window("Results/ImgCoin" + n)->isVisible()) << r;
+            EXPECT_FALSE(text("Results/LblCoins" + n).empty()) << r;
+        }
+    }
+    ASSERT_NO_FATAL_FAILURE(leaveRace());
+    Race* timedRun = Race::current();
+    ASSERT_NE(timedRun, nullptr);
+    ASSERT_TRUE(timedRun->loaded()) << "the race refused its set-up";
+    {
+        SCOPED_TRACE("timed run");
+        ASSERT_EQ(timedRun->m_setup->gameType, Race::TimedRun);
+        EXPECT_EQ(text("Results/LblHeader"), "Timed run - 01:35:00");
+        const int32_t kudos = store.getKudos(0);
+        int32_t points[7];
+        for (int32_t p = 0; p < 7; ++p)
+            points[p] = store.getSeasonPoints(p, 0);
+        ASSERT_NO_FATAL_FAILURE(driveOff(*timedRun));
+        ASSERT_TRUE(runUntil([&] { return timedRun->raceClock() - timedRun->m_startTime > 1.0; }, 3.0));
+        rig->escape();
+        frame();
+        ASSERT_TRUE(rig->window("Pause")->isVisible());
+        EXPECT_TRUE(rig->window("Pause/Note")->isVisible());
+        EXPECT_EQ(rig->window("Pause/Note/LblNote")->getText(), rig->app->m_textTable->getText(10370));
+        rig->click("Pause/BtnExit");
+        ASSERT_NO_FATAL_FAILURE(results(*timedRun));
+        EXPECT_EQ(timedRun->m_karts[0]->m_rank, 6);
+        EXPECT_EQ(text("Results/LblName07"), store.getName(0));
+        EXPECT_EQ(text("Results/LblTime07"), "--:--:--");
+        EXPECT_EQ(store.getKudos(0), kudos);
+        EXPECT_EQ(store.getRank(0, 0, 2), 6);
+        // The others are booked in their places on the road and paid.
+        EXPECT_EQ(store.getSeasonPoints(0, 0), points[0]);
+        for (int32_t p = 1; p < 7; ++p) {
+            const int32_t rank = timedRun->m_karts[p]->m_rank;
+            EXPECT_EQ(store.getRank(p, 0, 2), rank) << p;
+            EXPECT_EQ(store.getSeasonPoints(p, 0), points[p] + (rank < 3 ? 3 - rank : 0)) << p;
+        }
+    }
+    ASSERT_NO_FATAL_FAILURE(leaveRace());
+    Race* arena = Race::current();
+    ASSERT_NE(arena, nullptr);
+    ASSERT_TRUE(arena->loaded()) << "the race refused its set-up";
+    {
+        SCOPED_TRACE("last man standing");
+        ASSERT_EQ(arena->m_setup->level, "crater");
+        ASSERT_EQ(arena->m_kartCount, 7);
+        const CEGUI::Rectf powerup = rig->window("HUD/ImgPowerup")->getUnclippedOuterRect().get();
+        for (int32_t bar = 0; bar < 7; ++bar) {
+            const std::string path = "HUD/ImgEnergy1" + std::to_string(bar + 1);
+            EXPECT_TRUE(rig->window(path)->isVisible()) << path;
+            EXPECT_EQ(text(path), store.getName(bar)) << path;
+            const CEGUI::Rectf r = rig->window(path)->getUnclippedOuterRect().get();
+            EXPECT_TRUE(r.right() <= powerup.left() || r.bottom() <= powerup.top()) << path;
+        }
+        const int32_t points = store.getSeasonPoints(0, 0);
+        ASSERT_NO_FATAL_FAILURE(driveOff(*arena));
+        for (int32_t i = 1; i < 7; ++i) {
+            arena->m_karts[i]->setEnergy(0);
+            frame();
+        }
+        ASSERT_NO_FATAL_FAILURE(results(*arena));
+        EXPECT_EQ(text("Results/LblHeader"), "Last man standing");
+        // The player, then the others the reverse way they went out.
+        for (int32_t p = 0; p < 7; ++p) {
+            const int32_t rank = p == 0 ? 0 : 7 - p;
+            EXPECT_EQ(arena->m_karts[p]->m_rank, rank) << p;
+            EXPECT_EQ(text("Results/LblName0" + std::to_string(rank + 1)), store.getName(p)) << p;
+        }
+        EXPECT_EQ(store.getSeasonPoints(0, 0), points + 3);
+    }
+    rig->click("Results/BtnOk");
+    frame();
+    rig->click("Ranking/BtnBack");
+    ASSERT_TRUE(runUntil([this] { return rig->app->m_state == Application::StateMenu; }, 5.0));
+    settle();
+    // Career races enter none of the highscore tables.
+    Highscores& highscores = *rig->app->m_highscores;
+    for (int32_t track = 0; track < 9; ++track)
+        for (int32_t laps : {3, 5, 8})
+            EXPECT_EQ(highscores.table(0, track, laps)->entry(0).time, -1.0f) << track << " " << laps;
+    for (int32_t arenaIndex = 0; arenaIndex < Highscores::kArenas; ++arenaIndex)
+        EXPECT_EQ(highscores.extraTable(0, arenaIndex)->entry(0).time, -1.0f) << arenaIndex;
+    EXPECT_EQ(highscores.overallTable().entry(0).time, -1.0f);
 }
 
 // A class of two races (a single race and last man standing) won from the

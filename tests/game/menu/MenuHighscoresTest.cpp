@@ -41,7 +41,7 @@ TEST_F(MenuHighscores, EachTableShowsItsEntriesAndTheFiltersChooseIt)
 {
     Highscores& scores = *rig.app->m_highscores;
     scores.overallTable().insert(HighscoreEntry("vela", "Ada", 1240, 123.5f, 0));
-    scores.overallTable().insert(HighscoreEntry("no such kart", "Zo\xC3\xAB\t\xE4\xB8\xAD", 990, 200.0f, 2));
+    scores.overallTable().insert(HighscoreEntry("no such kart", "Zo\xC3\xAB\t\xE4\xB8\xAD", 1, 200.0f, 2));
     scores.table(1, 2, 5)->insert(HighscoreEntry("vela", "Lou", 0, 61.25f, 0));
     scores.extraTable(2, 1)->insert(HighscoreEntry("vela", "Kim", 0, 3599.999f, 0));
     rig.openMenu();
@@ -52,11 +52,13 @@ TEST_F(MenuHighscores, EachTableShowsItsEntriesAndTheFiltersChooseIt)
     EXPECT_EQ(text("HighscoresCareer/LblName01"), "Ada");
     EXPECT_EQ(text("HighscoresCareer/LblTime01"), "02:03:50");
     EXPECT_EQ(text("HighscoresCareer/LblScore01"), "1240 " + table(8500));
-    EXPECT_EQ(text("HighscoresCareer/LblRetries01"), "1 " + table(8510));
+    // One try and one point read in the singular.
+    EXPECT_EQ(text("HighscoresCareer/LblRetries01"), "1 " + table(8511));
     // A kart nobody knows has the blank portrait; what the font cannot draw
     // (a tab, a character it lacks) shows as a stand-in.
     EXPECT_EQ(image("HighscoresCareer/ImgKart02"), "PortraitsSmall/Blanko");
     EXPECT_EQ(text("HighscoresCareer/LblName02"), "Zo\xC3\xAB??");
+    EXPECT_EQ(text("HighscoresCareer/LblScore02"), "1 " + table(8501));
     EXPECT_EQ(text("HighscoresCareer/LblRetries02"), "3 " + table(8510));
     // Empty places.
     EXPECT_EQ(image("HighscoresCareer/ImgKart10"), "PortraitsSmall/Blanko");

@@ -6,6 +6,7 @@
 
 #include "engine/core/io/DiskFile.h"
 #include "engine/core/base/EngineLog.h"
+#include "game/app/FatalError.h"
 #include "game/app/TextTable.h"
 #include "game/app/Gui.h"
 #include "platform/d3d9/D3D9Types.h"
@@ -170,8 +171,16 @@ TEST_F(MenuLoad, AMissingOrDamagedMenuFileEndsTheGameNamingIt)
         const char* replacement;
         const char* named;
     };
+    // The file named is the one that failed: a layout a step loads after its
+    // own (the message box after Join), a picture an imageset names.
     const Case cases[] = {
-        {"Tracks.imageset", nullptr, "\"Tracks.imageset\""},
+        {"Tracks.imageset", nullptr, "the GUI file \"Tracks.imageset\" is missing from the game's data"},
+        // Cut short: its first segment runs past the end.
+        {"Tracks.jpg", "\xFF\xD8\xFF\xE0 not a picture", "the GUI file \"Tracks.jpg\" is damaged"},
+        {"Flags.png", "\x89PNG\r\n\x1A\n cut short", "the GUI file \"Flags.png\" is damaged"},
+        {"Flags.png", nullptr, "the GUI file \"Flags.png\" is missing from the game's data"},
+        {"MainMenu.layout", "<GUILayout version=\"4\"><Window", "the GUI file \"MainMenu.layout\" is damaged"},
+        {"MessageBox.layout", nullptr, "the GUI file \"MessageBox.layout\" is missing"},
         {"Winning.layout", nullptr, "\"Winning.layout\""},
         {"Profile.layout", "<GUILayout version=\"4\"><Window type=\"Speed/StaticImage\" name=\"Profile\">",
          "\"Profile.layout\""},
@@ -195,6 +204,9 @@ TEST_F(MenuLoad, AMissingOrDamagedMenuFileEndsTheGameNamingIt)
         const std::string said = testing::internal::GetCapturedStderr();
         EXPECT_NE(said.find(c.named), std::string::npos) << said;
         EXPECT_TRUE(rig.menu->loadFailed());
+        // A failed start, which the program ends with a failed status.
+        EXPECT_TRUE(fatalErrorReported());
+        EXPECT_EQ(fatalErrorMessage().rfind("The game cannot start: ", 0), 0u) << fatalErrorMessage();
         // The first frame ends the menu; the teardown copes with what was built.
         EXPECT_EQ(rig.frame(), 1);
         rig.closeMenu();

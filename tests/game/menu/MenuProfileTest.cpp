@@ -4,9 +4,11 @@
 // sensibly; damaged player records kept aside and told of once.
 #include "MenuRig.h"
 
+#include "game/app/Settings.h"
 #include "game/app/TextTable.h"
 #include "game/menu/Highscores.h"
 #include "game/menu/ProfileStore.h"
+#include "support/WithoutFileOverride.h"
 
 #include <CEGUI/Clipboard.h>
 #include <CEGUI/GUIContext.h>
@@ -17,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <sys/stat.h>
 
 namespace {
 
@@ -168,12 +171,21 @@ TEST_F(MenuProfile, ANameLeftEmptyIsTheCharactersAndAStoredNameShowsWhatTheFontC
 
 TEST_F(MenuProfile, DamagedRecordsAreKeptAsideAndToldOfOnceOverTheMainMenu)
 {
+    // The settings load first, before anything can be shown.
+    rig.playerFolder.write("settings.xml", "<settings version=\"0.3\"/>");
+    Settings settings;
+    EXPECT_FALSE(settings.loadOrReset());
     rig.playerFolder.write("profiles.dat", "not a profile file");
     rig.playerFolder.write("highscores.dat", std::string(3, '\xFF'));
     start();
     open();
     EXPECT_EQ(rig.shown(), "Join_MessageBox");
-    EXPECT_EQ(windowText("Join_MessageBox/LblMessage"), text(30120));
+    // A paragraph a file, each naming where the damaged file was kept.
+    const std::string folder = rig.playerFolder.folder().string();
+    EXPECT_EQ(windowText("Join_MessageBox/LblMessage"),
+              text(30130) + "\n" + folder + "/settings.xml.bak\n\n" + text(30110) + "\n" + folder +
+                  "/highscores.dat.bak\n\n" + text(30100) + "\n" + folder + "/profiles.dat.bak");
+    EXPECT_EQ(rig.window("Join_MessageBox/LblMessage")->getProperty("Font"), "Comic-18");
     EXPECT_EQ(rig.playerFolder.read("profiles.dat.bak"), "not a profile file");
     EXPECT_EQ(rig.playerFolder.read("highscores.dat.bak"), std::string(3, '\xFF'));
     EXPECT_TRUE(rig.app->m_highscores->overallTable().entry(0).isEmpty());
@@ -182,6 +194,9 @@ TEST_F(MenuProfile, DamagedRecordsAreKeptAsideAndToldOfOnceOverTheMainMenu)
     rig.settle();
     EXPECT_EQ(rig.shown(), "MainMenu");
     EXPECT_FALSE(rig.window("Join_MessageBox")->isVisible());
+    // The box is its own size and font again for the game's other messages.
+    EXPECT_EQ(rig.window("Join_MessageBox/LblMessage")->getProperty("Font"), "Comic-26");
+    EXPECT_FLOAT_EQ(rig.window("Join_MessageBox/Box")->getArea().d_min.d_x.d_scale, 0.25f);
     for (int slot = 1; slot <= 5; ++slot)
         EXPECT_EQ(windowText("MainMenu/OptProfile0" + std::to_string(slot)), text(1104));
     // The main menu works on: its buttons answer.
@@ -193,6 +208,37 @@ TEST_F(MenuProfile, DamagedRecordsAreKeptAsideAndToldOfOnceOverTheMainMenu)
     // The next menu of the run says nothing more.
     rig.app->m_raceSetup.mode = 1;
     open();
+    EXPECT_EQ(rig.shown(), "MainMenu");
+}
+
+// A save that fails later in the run is told over the screen that comes in
+// next, with the file and the cause; the file that was there stays.
+TEST_F(MenuProfile, AFailedSaveIsToldOverTheNextScreen)
+{
+    start();
+    open();
+    rig.app->m_settings.save();
+    const std::string before = rig.playerFolder.read("settings.xml");
+    ASSERT_FALSE(before.empty());
+    rig.click("MainMenu/BtnOptions");
+    rig.settle();
+    ASSERT_EQ(rig.shown(), "Options");
+    ASSERT_EQ(chmod(rig.playerFolder.folder().c_str(), 0500), 0);
+    {
+        WithoutFileOverride user;
+        ASSERT_TRUE(user.ok());
+        rig.click("Options/BtnOk");
+        rig.settle();
+    }
+    chmod(rig.playerFolder.folder().c_str(), 0700);
+    EXPECT_EQ(rig.shown(), "Join_MessageBox");
+    std::string expected = text(30160);
+    expected.replace(expected.find("%1"), 2, (rig.playerFolder.folder() / "settings.xml").string());
+    expected.replace(expected.find("%2"), 2, "Permission denied");
+    EXPECT_EQ(windowText("Join_MessageBox/LblMessage"), expected);
+    EXPECT_EQ(rig.playerFolder.read("settings.xml"), before);
+    rig.click("Join_MessageBox/BtnOk");
+    rig.settle();
     EXPECT_EQ(rig.shown(), "MainMenu");
 }
 

@@ -295,9 +295,11 @@ TEST_F(MenuRaceSetup, TwoPlayersSingleRaceGivesTheComputersTheKartsNobodyTook)
     }
     EXPECT_EQ(computerKarts, (std::set<std::string>{karts[0].name, karts[1].name, karts[3].name, karts[4].name,
                                                     karts[5].name}));
+    // No upgrades; each kart in a paint of its own (the players' those their
+    // previews show, blue and yellow).
     for (int32_t i = 0; i < 7; ++i)
         for (int k = 0; k < 6; ++k)
-            EXPECT_EQ(s.upgrades[i][k], 0);
+            EXPECT_EQ(s.upgrades[i][k], k == 4 ? i : 0) << "player " << i << " look " << k;
     EXPECT_EQ(s.kudos[0], 0);
 }
 

@@ -1,7 +1,9 @@
 #include "MenuRig.h"
 
 #include "engine/core/io/DiskFile.h"
+#include "game/app/FatalError.h"
 #include "game/app/Gui.h"
+#include "game/app/Notices.h"
 #include "game/menu/ProfileStore.h"
 
 #include <CEGUI/GUIContext.h>
@@ -24,6 +26,9 @@
 MenuRig::MenuRig(const std::string& name, Renderer* r) : folder(name), renderer(r)
 {
     Menu::s_firstMenu = 1;
+    // What an earlier rig of the process posted or reported is not this one's.
+    clearNotices();
+    clearFatalError();
 }
 
 MenuRig::~MenuRig()

@@ -7,6 +7,7 @@
 #include "engine/core/math/Random.h"
 #include "engine/core/render/Renderer.h"
 #include "game/app/RaceSetup.h"
+#include "game/menu/ProfileStore.h"
 #include "game/net/NetControl.h"
 #include "game/net/NetServer.h"
 #include "support/DeviceReadBack.h"
@@ -101,6 +102,30 @@ protected:
             .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
     }
 
+    // The shop's part tiles show the part's level as gold pips and the next
+    // level's price as white lettering; the two never lie on each other.
+    void expectPartTilesKeepTheirPriceClearOfThePips(const std::vector<D3DCOLOR>& picture)
+    {
+        auto gold = [](D3DCOLOR c) {
+            const int r = int((c >> 16) & 0xFF), g = int((c >> 8) & 0xFF), b = int(c & 0xFF);
+            return r > 200 && g > 170 && b < 120;
+        };
+        for (const char* tile : {"Shop/BtnEngine", "Shop/BtnSpoiler", "Shop/BtnTires", "Shop/BtnSideskirts"}) {
+            SCOPED_TRACE(tile);
+            ASSERT_EQ(m_rig->window(tile)->getText().substr(0, 1), "$");
+            const RECT r = rectOf(m_rig->window(tile));
+            // The lettering stands in the tile's lowest 28 per cent.
+            const LONG strip = r.bottom - (r.bottom - r.top) * 28 / 100;
+            size_t pips = 0, underPrice = 0;
+            for (LONG y = r.top; y < r.bottom; ++y)
+                for (LONG x = r.left; x < r.right; ++x)
+                    if (gold(picture[size_t(y) * size_t(m_width) + size_t(x)]))
+                        ++(y >= strip ? underPrice : pips);
+            EXPECT_GT(pips, 20u) << "no level shown";
+            EXPECT_EQ(underPrice, 0u);
+        }
+    }
+
     int m_width = 1024;
     int m_height = 768;
     RendererRig m_gl;
@@ -125,6 +150,14 @@ TEST_F(MenuScreenshots, EveryScreenIsDrawnWithItsTitle)
         setup.careerResult = 1;
         setup.ccm = 2;
         setup.highscoreSlot = -1;
+        if (screen == "Shop") {
+            // Every part bought once: each tile offers a silver level 2.
+            ProfileStore& store = *m_rig->app->m_profileStore;
+            store.setEngine(0, 0, 1);
+            store.setSpoiler(0, 0, 1);
+            store.setTires(0, 0, 1);
+            store.setSideskirts(0, 0, 1);
+        }
         m_rig->openMenu();
         m_rig->settle(0.3);
         for (const char* click : shot.clicks) {
@@ -140,6 +173,8 @@ TEST_F(MenuScreenshots, EveryScreenIsDrawnWithItsTitle)
         const std::vector<D3DCOLOR> picture = pixels(RECT{0, 0, m_width, m_height});
         ASSERT_EQ(picture.size(), size_t(m_width) * size_t(m_height));
         save(screen, picture);
+        if (screen == "Shop")
+            expectPartTilesKeepTheirPriceClearOfThePips(picture);
         // Something is drawn: many colours, and not only the clear colour.
         std::set<D3DCOLOR> colours(picture.begin(), picture.end());
         EXPECT_GT(colours.size(), 200u);

@@ -68,7 +68,10 @@ ProfileStore filledStore()
             store.setSpoiler(p, 0, (p + 1) % 6, slot);
             store.setTires(p, 0, (p + 2) % 6, slot);
             store.setSideskirts(p, 0, (p + 3) % 6, slot);
+            // A paint and a logo worn before stay owned.
+            store.setColor(p, 0, (p + 3) % 7, slot);
             store.setColor(p, 0, p, slot);
+            store.setLogo(p, 0, (p + 2) % 7 + 1, slot);
             store.setLogo(p, 0, 7 - p, slot);
             for (int32_t c = 0; c < 3; ++c) {
                 store.setSeasonPoints(p, c, p * 3 + c, slot);
@@ -113,6 +116,10 @@ void expectSameStore(const ProfileStore& a, const ProfileStore& b)
                 EXPECT_EQ(a.getSideskirts(p, c, s), b.getSideskirts(p, c, s));
                 EXPECT_EQ(a.getColor(p, c, s), b.getColor(p, c, s));
                 EXPECT_EQ(a.getLogo(p, c, s), b.getLogo(p, c, s));
+                for (int32_t look = 0; look <= 7; ++look) {
+                    EXPECT_EQ(a.ownsColor(p, c, look, s), b.ownsColor(p, c, look, s)) << look;
+                    EXPECT_EQ(a.ownsLogo(p, c, look, s), b.ownsLogo(p, c, look, s)) << look;
+                }
                 for (int32_t r = 0; r < 16; ++r) {
                     EXPECT_EQ(a.getRank(p, c, r, s), b.getRank(p, c, r, s));
                     EXPECT_EQ(a.getTime(p, c, r, s), b.getTime(p, c, r, s));
@@ -219,6 +226,22 @@ TEST(ProfileStoreTest, TheLoadFollowsTheFileRules)
              EXPECT_EQ(s.getTracks(1, 0), (std::vector<std::string>{"a", "b", "a"}));
              EXPECT_EQ(s.getCreationDate(0), "d");
              EXPECT_EQ(s.getCreationTime(0), "");
+         }},
+        {"owned paints and logos",
+         profilesXml(profileXml(0, "<player><ccm><upgrades><color>4</color><logo>1</logo></upgrades></ccm>"
+                                   "<owned colors=\"-1\" logos=\"9\"/></player>"
+                                   "<player><ccm><upgrades><color>2</color><logo>5</logo></upgrades></ccm></player>")),
+         true,
+         [](const ProfileStore& s) {
+             // Every paint; logo 3 and the one worn, never "no logo" nor one
+             // past the seven.
+             for (int32_t look = -1; look <= 8; ++look) {
+                 EXPECT_EQ(s.ownsColor(0, 0, look, 0), look >= 0 && look <= 6) << look;
+                 EXPECT_EQ(s.ownsLogo(0, 0, look, 0), look == 1 || look == 3) << look;
+                 // Without the element the player owns what the kart wears.
+                 EXPECT_EQ(s.ownsColor(1, 0, look, 0), look == 2) << look;
+                 EXPECT_EQ(s.ownsLogo(1, 0, look, 0), look == 5) << look;
+             }
          }},
         {"text ends at a zero byte", profilesXml(profileXml(0, player)) + std::string(1, '\0') + "garbage", true,
          [](const ProfileStore& s) { EXPECT_EQ(s.getKudos(0, 0), 5); }},

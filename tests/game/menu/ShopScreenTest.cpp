@@ -94,13 +94,83 @@ TEST_F(Shop, PaintChoiceSkipsThePaintTheKartWears)
     press("Shop/BtnColorDec"); // 0 -> 6 is owned -> 5
     EXPECT_EQ(shop->colorSelection(), 5);
     EXPECT_EQ(image("Shop/BtnColor", "IconNormal"), "Logos/ColorRed_Normal");
-    // Logos wrap without a skip; the price stays the one of the refresh.
-    const CEGUI::String price = w("Shop/BtnLogo")->getText();
+    // Logos wrap without a skip; the tile's price follows the logo on offer.
     for (int i = 0; i < 6; ++i)
         press("Shop/BtnLogoDec");
     EXPECT_EQ(shop->logoSelection(), 2);
     EXPECT_EQ(image("Shop/BtnLogo", "IconNormal"), "Logos/Logo06_Normal");
-    EXPECT_EQ(w("Shop/BtnLogo")->getText(), price);
+    EXPECT_EQ(w("Shop/BtnLogo")->getText(), "$" + std::to_string(prices().logo[2].price));
+}
+
+// Paints and logos once bought stay the player's: going back to one costs
+// nothing, and every tile asks the price it shows.
+TEST_F(Shop, SwitchingBackToABoughtPaintOrLogoPaysNothingTwice)
+{
+    const int32_t yellow = prices().color[1].price, green = prices().color[2].price;
+    const int32_t logo1 = prices().logo[1].price, logo2 = prices().logo[2].price, logo3 = prices().logo[3].price,
+                  logo4 = prices().logo[4].price;
+    ASSERT_GT(yellow, 0);
+    ASSERT_GT(logo1, 0);
+    const int32_t start = yellow + logo1 + logo2 + 1;
+    store().setKudos(0, start);
+    shop->refresh();
+    struct Step {
+        const char* press; // an arrow, or a tile to buy from
+        const char* tile;  // the tile whose price is checked afterwards
+        int32_t price;     // its price then
+        int32_t spent;     // all kudos spent so far
+        int32_t color, logo; // what the kart wears then
+    };
+    const Step steps[] = {
+        {nullptr, "Shop/BtnColor", yellow, 0, 0, 0},
+        {"Shop/BtnColor", "Shop/BtnColor", green, yellow, 1, 0},     // yellow bought; green on offer
+        {"Shop/BtnColorDec", "Shop/BtnColor", 0, yellow, 1, 0},      // skips the yellow worn to the stock blue
+        {"Shop/BtnColor", "Shop/BtnColor", 0, yellow, 0, 0},         // back to blue: yellow on offer, owned
+        {"Shop/BtnColorInc", "Shop/BtnColor", green, yellow, 0, 0},
+        {"Shop/BtnColorDec", "Shop/BtnColor", 0, yellow, 0, 0},
+        {"Shop/BtnColor", "Shop/BtnColor", green, yellow, 1, 0},     // yellow again, for nothing
+        // A logo bought at selection s is worn as s + 1, and s + 2 is offered.
+        {"Shop/BtnLogo", "Shop/BtnLogo", logo3, yellow + logo1, 1, 2},
+        {"Shop/BtnLogoDec", "Shop/BtnLogo", logo2, yellow + logo1, 1, 2},
+        {"Shop/BtnLogo", "Shop/BtnLogo", logo4, yellow + logo1 + logo2, 1, 3},
+        {"Shop/BtnLogoDec", "Shop/BtnLogo", logo3, yellow + logo1 + logo2, 1, 3},
+        {"Shop/BtnLogoDec", "Shop/BtnLogo", 0, yellow + logo1 + logo2, 1, 3}, // the logo worn
+        {"Shop/BtnLogoDec", "Shop/BtnLogo", 0, yellow + logo1 + logo2, 1, 3}, // the first one, owned
+        {"Shop/BtnLogo", "Shop/BtnLogo", logo3, yellow + logo1 + logo2, 1, 2}, // worn again, for nothing
+        {"Shop/BtnLogoDec", "Shop/BtnLogo", 0, yellow + logo1 + logo2, 1, 2},
+        {"Shop/BtnLogo", "Shop/BtnLogo", logo4, yellow + logo1 + logo2, 1, 3},
+    };
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        const Step& step = steps[i];
+        SCOPED_TRACE(i);
+        if (step.press) {
+            const std::string tile = step.press;
+            if (tile == "Shop/BtnColor" || tile == "Shop/BtnLogo") {
+                // The question asks what the tile shows, and Yes pays that.
+                const std::string shown = w(tile)->getText().c_str();
+                press(tile);
+                ASSERT_TRUE(w("Shop/Confirm")->isVisible());
+                const std::string question = w("Shop/Confirm/LblMessage")->getText().c_str();
+                EXPECT_NE(question.find(shown.substr(1)), std::string::npos) << shown << " / " << question;
+                press("Shop/Confirm/BtnYes");
+            } else {
+                press(tile);
+            }
+        }
+        EXPECT_EQ(w(step.tile)->getText(), "$" + std::to_string(step.price));
+        EXPECT_EQ(store().getKudos(0), start - step.spent);
+        EXPECT_EQ(w("Shop/LblKudos")->getText(), "$" + std::to_string(start - step.spent));
+        EXPECT_EQ(store().getColor(0, 0), step.color);
+        EXPECT_EQ(store().getLogo(0, 0), step.logo);
+    }
+    // What was bought is kept in the file.
+    ASSERT_TRUE(store().save());
+    ProfileStore read(store().path());
+    ASSERT_TRUE(read.load());
+    for (int32_t color = 0; color < 7; ++color)
+        EXPECT_EQ(read.ownsColor(0, 2, color), color <= 1) << color;
+    for (int32_t logo = 1; logo <= 7; ++logo)
+        EXPECT_EQ(read.ownsLogo(0, 2, logo), logo == 2 || logo == 3) << logo;
 }
 
 TEST_F(Shop, BuyingAsksFirstAndWritesTheProfileAtOnce)

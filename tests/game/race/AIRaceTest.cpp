@@ -1,7 +1,9 @@
 // Whole races of computer drivers, headless on the recording device: on each
 // circuit of our packed data set three laps in which every kart comes in and
 // none stays stuck or leaves the level; on each arena a last man standing
-// among computers only that ends by its rule; and on the tests' ring a player
+// among computers only, from full energy, that the power-ups bring down to
+// its last two within five minutes and that ends by its rule; and on the
+// tests' ring a player
 // from the back of the grid whom the rubber band lets win. Each kart's lap
 // times are printed.
 #include "RaceRig.h"
@@ -34,9 +36,12 @@ constexpr uint32_t kSeed = 1;
 constexpr double kFrame = 0.2;
 // Longer than three laps of any circuit take, and than any arena fight.
 constexpr double kRaceLimit = 600.0;
-// A kart that has not moved this far for this long is stuck.
+// A kart that has not moved this far for this long is stuck. A computer
+// driver asks to be put back after 2 s without headway (1 s after a put
+// back): a kart knocked off the line by a power-up, into canyon's gulch
+// behind the jump, say, may need two put-backs before it climbs out.
 constexpr float kStuckDistance = 3.0f;
-constexpr double kStuckSeconds = 5.0;
+constexpr double kStuckSeconds = 7.0;
 // How far beyond its map a kart may be and still be on the level.
 constexpr float kWorldMargin = 50.0f;
 constexpr float kWorldFloor = -30.0f;
@@ -50,10 +55,18 @@ constexpr float kPlayerPace = 0.75f;
 // by side; more levels than slots fail the first case.
 constexpr int32_t kCircuitSlots = 8;
 constexpr int32_t kArenaSlots = 4;
-// The energy the karts of an arena fight start with (of 100): one hit each.
-constexpr int32_t kArenaEnergy = 5;
-// How long the computers fight it out alone.
-constexpr double kArenaFight = 60.0;
+// How long the computers fight it out alone, from GO, with the energy
+// config.xml's karts start with.
+constexpr double kArenaFight = 300.0;
+
+// Whether a hit holds the kart back: stopped (snowball, rocket, hole) or
+// slowed to a crawl. Such a kart stands still without being stuck.
+bool heldByAHit(const Kart& kart)
+{
+    return kart.m_snowballHitSteps > 0 || kart.m_rocketHitSteps > 0 || kart.m_holeSteps != 0 ||
+           kart.m_bananaHitSteps > 0 || kart.m_pumpkinHitSteps > 0 || kart.m_alienHitSteps > 0 ||
+           kart.m_decoyHitSteps > 0;
+}
 
 // Gives the player's kart the computer's grip and steering.
 void driveLikeAComputer(Kart& player, const Kart& computer)
@@ -121,7 +134,8 @@ public:
                 w.leftWorld = true;
                 w.whereLeft = p;
             }
-            if (!m_race.m_started || kart.m_finished || vec::distance(p, w.anchor) > kStuckDistance) {
+            if (!m_race.m_started || kart.m_finished || heldByAHit(kart) ||
+                vec::distance(p, w.anchor) > kStuckDistance) {
                 w.anchor = p;
                 w.anchoredAt = clock;
             }
@@ -268,34 +282,48 @@ TEST_P(Arena, ComputersAloneFightItOutToTheLastKart)
     ASSERT_TRUE(race.loaded());
     m_rig.startRace();
     ASSERT_TRUE(race.m_started) << "a race of computers only starts";
-    // Late in a fight: every kart is down to its last hits.
+    const double start = race.raceClock();
     for (int32_t i = 0; i < race.m_kartCount; ++i)
-        race.m_karts[i]->setEnergy(kArenaEnergy);
+        EXPECT_EQ(race.m_karts[i]->energy(), 100) << "kart " << i;
 
     RaceWatch watch(race, level->posmapRect, 0);
+    auto kartsOut = [&] {
+        int32_t out = 0;
+        for (int32_t i = 0; i < race.m_kartCount; ++i)
+            out += race.m_karts[i]->energy() < 1 ? 1 : 0;
+        return out;
+    };
     int32_t outBeforeEnd = 0;
-    double nextKnockOut = race.raceClock() + kArenaFight;
-    while (race.m_countdownPhase != 6 && race.raceClock() < kRaceLimit) {
-        outBeforeEnd = 0;
-        int32_t lastIn = -1;
-        for (int32_t i = 0; i < race.m_kartCount; ++i) {
-            const bool out = race.m_karts[i]->energy() < 1;
-            outBeforeEnd += out ? 1 : 0;
-            lastIn = out ? lastIn : i;
-        }
-        // Two computers can circle the arena apart for a long time: after
-        // the fight's time the referee puts the last one in out, a kart a
-        // second, until one is left.
-        if (race.raceClock() >= nextKnockOut && outBeforeEnd < race.m_kartCount - 1) {
-            race.m_karts[lastIn]->setEnergy(0);
-            ++outBeforeEnd;
-            nextKnockOut = race.raceClock() + 1.0;
-        }
+    while (race.m_countdownPhase != 6 && race.raceClock() - start < kArenaFight) {
+        outBeforeEnd = kartsOut();
         m_rig.frame(kFrame);
         watch.observe();
     }
+    const bool byItsRule = race.m_countdownPhase == 6;
+    std::printf("%s: %d karts out after %.0f s%s\n", level->name.c_str(), byItsRule ? outBeforeEnd : kartsOut(),
+                race.raceClock() - start, byItsRule ? ", the fight over" : "");
+    // The power-ups, the rams and the pickups knock all but the last two out
+    // in the fight's time. The last two computers do not hunt each other and
+    // can circle the arena apart: a referee then puts the weaker one out.
+    if (!byItsRule) {
+        ASSERT_GE(kartsOut(), race.m_kartCount - 2) << "the fight did not come down to two in " << kArenaFight << " s";
+        int32_t weaker = -1;
+        for (int32_t i = 0; i < race.m_kartCount; ++i) {
+            const int32_t e = race.m_karts[i]->energy();
+            if (e >= 1 && (weaker < 0 || e < race.m_karts[weaker]->energy()))
+                weaker = i;
+        }
+        ASSERT_GE(weaker, 0);
+        if (kartsOut() < race.m_kartCount - 1)
+            race.m_karts[weaker]->setEnergy(0);
+        while (race.m_countdownPhase != 6 && race.raceClock() - start < kArenaFight + 10.0) {
+            outBeforeEnd = kartsOut();
+            m_rig.frame(kFrame);
+            watch.observe();
+        }
+    }
     watch.print(level->name);
-    ASSERT_EQ(race.m_countdownPhase, 6) << "the fight did not end in " << kRaceLimit << " s";
+    ASSERT_EQ(race.m_countdownPhase, 6) << "the fight did not end";
     // The karts that are out stay where they stopped, in the others' way:
     // a kart may be jammed among them for a while.
     watch.expectSound(false);

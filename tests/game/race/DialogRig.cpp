@@ -25,14 +25,15 @@ public:
 
 } // namespace
 
-DialogRig::DialogRig(bool gl, int width, int height, const std::string& missing) : base(gl, width, height)
+DialogRig::DialogRig(bool gl, int width, int height, const std::string& missing, Data data)
+    : base(gl, width, height)
 {
     if (!base.started())
         return;
     const std::string packed = std::string(std::getenv("VORLUND_BINARY_DIR")) + "/bin/data.sar";
     DiskFile disk("");
-    if (!files.mount(disk, packed.c_str()) || !base.fixture.mountOn(files)) {
-        ADD_FAILURE() << "cannot mount " << packed << " and the race fixture";
+    if (!files.mount(disk, packed.c_str()) || (data == FixtureOverShipped && !base.fixture.mountOn(files))) {
+        ADD_FAILURE() << "cannot mount " << packed << (data == FixtureOverShipped ? " and the race fixture" : "");
         return;
     }
     drivers = [](TestRace& race, int32_t player) -> KartController* {
@@ -100,6 +101,11 @@ void DialogRig::addProfile()
 
 TestRace& DialogRig::startRace()
 {
+    // From the menu a race ended in, the way the menu's start leaves it.
+    if (app->m_menu) {
+        app->m_state = Application::StateMenuToRace;
+        app->update(&input);
+    }
     app->m_state = Application::StateStartRace;
     app->update(&input);
     EXPECT_EQ(app->m_state, Application::StateRace);

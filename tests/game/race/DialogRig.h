@@ -15,9 +15,14 @@
 
 class DialogRig {
 public:
+    // What the application reads: the packed data set with the race
+    // fixture's levels and karts over it, or the packed data set alone.
+    enum Data { FixtureOverShipped, ShippedData };
+
     // With `missing`, every file whose name ends in it is missing from the
     // data the application reads.
-    explicit DialogRig(bool gl = false, int width = 320, int height = 240, const std::string& missing = "");
+    explicit DialogRig(bool gl = false, int width = 320, int height = 240, const std::string& missing = "",
+                       Data data = FixtureOverShipped);
     ~DialogRig();
     DialogRig(const DialogRig&) = delete;
     DialogRig& operator=(const DialogRig&) = delete;
@@ -30,7 +35,8 @@ public:
     RaceSetup& setUp(int32_t players, int32_t mode = 0, int32_t gameType = Race::SingleRace);
     // A used profile in slot 0 with the seven drivers k0 .. k6.
     void addProfile();
-    // The race of the set-up, made and loaded by the application.
+    // The race of the set-up, made and loaded by the application (after
+    // the menu a race before it ended in is gone).
     TestRace& startRace();
     // The race the application runs; null when none.
     TestRace* race() const;

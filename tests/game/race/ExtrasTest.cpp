@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <iterator>
 #include <string>
@@ -157,6 +159,25 @@ TEST_F(ExtrasTest, ObjectsFollowTheGroundAtTheirHeight)
     EXPECT_NEAR(rocket->position.y, 1.0f, 1e-4f);
     EXPECT_NEAR(decoy->position.y, 0.5f, 1e-4f);
     EXPECT_NEAR(snowball->position.y, 0.4f, 1e-4f);
+}
+
+TEST_F(ExtrasTest, AProbeThatMeetsARoadOverTheGroundStandsTheObjectOnTheRoad)
+{
+    ExtraEffect* decoy = spawn(4);
+    m_rig.steps(1);
+    // Reported in either order within one step: the road 0.7 over the
+    // ground under it wins; in the next step the probe starts afresh.
+    const struct {
+        float first, second;
+    } cases[] = {{-0.7f, 0.0f}, {0.0f, -0.7f}, {-0.7f, -0.7f}};
+    for (const auto& c : cases) {
+        decoy->placeBodies(0.0);
+        extras().reportGround(decoy->groundRay, {1.0f, c.first, 2.0f}, {0.0f, 1.0f, 0.0f});
+        extras().reportGround(decoy->groundRay, {1.0f, c.second, 2.0f}, {0.0f, 1.0f, 0.0f});
+        EXPECT_NEAR(decoy->position.y, std::max(c.first, c.second) + 0.5f, 1e-5f) << c.first << " " << c.second;
+        EXPECT_EQ(decoy->position.x, 1.0f);
+        EXPECT_EQ(decoy->position.z, 2.0f);
+    }
 }
 
 TEST_F(ExtrasTest, MotionOfEachKind)

@@ -186,11 +186,14 @@ TEST(HudGl, TwoViewsEachShowTheirKart)
     EXPECT_GE(bottom.top(), float(kHeight) / 2.0f);
 }
 
+// A full field of seven, two of them at the keyboard: each view has a bar
+// for every kart, its own first, each bar named, and none over the slot of
+// the held power-up.
 TEST(HudGl, LastManStandingShowsAnEnergyBarPerKart)
 {
     DialogRig rig(true, kWidth, kHeight);
     REQUIRE_GL(rig.started(), "the dialog rig's GL device or application did not start");
-    RaceSetup& setup = rig.setUp(4, 1, Race::LastManStanding);
+    RaceSetup& setup = rig.setUp(7, 1, Race::LastManStanding);
     setup.playerType[1] = 3;
     TestRace& race = rig.startRace();
     ASSERT_TRUE(race.loaded());
@@ -199,29 +202,39 @@ TEST(HudGl, LastManStandingShowsAnEnergyBarPerKart)
     race.m_karts[0]->setEnergy(100);
     race.m_karts[2]->setEnergy(30);
     race.m_karts[3]->setEnergy(70);
+    race.m_karts[6]->setEnergy(50);
     rig.frame(0.05);
 
     Shot shot(rig, "hud-last-man-standing.png");
     ASSERT_TRUE(shot.complete());
-    // View 1: its own kart first, then karts 1, 2, 3.
-    EXPECT_EQ(rig.text("HUD/ImgEnergy12"), "driver 1");
-    EXPECT_EQ(rig.text("HUD/ImgEnergy13"), "driver 2");
-    EXPECT_EQ(rig.text("HUD/ImgEnergy14"), "driver 3");
-    auto energy = [](const char* bar) { return std::stof(gui::find(bar)->getProperty("Energy").c_str()); };
-    EXPECT_FLOAT_EQ(energy("HUD/ImgEnergy11"), 1.0f);
+    // View 1: its own kart first, then karts 1 to 6; view 2 (kart 1): its
+    // own, then karts 0, 2, 3, 4, 5, 6.
+    const int32_t karts[2][7] = {{0, 1, 2, 3, 4, 5, 6}, {1, 0, 2, 3, 4, 5, 6}};
+    auto energy = [](const std::string& bar) { return std::stof(gui::find(bar)->getProperty("Energy").c_str()); };
+    for (int32_t view = 0; view < 2; ++view) {
+        const std::string v = std::to_string(view + 1);
+        const CEGUI::Rectf powerup = gui::find("HUD/ImgPowerup" + v)->getUnclippedOuterRect().get();
+        for (int32_t bar = 0; bar < 7; ++bar) {
+            const std::string path = "HUD/ImgEnergy" + v + std::to_string(bar + 1);
+            SCOPED_TRACE(path);
+            const Kart& kart = *race.m_karts[karts[view][bar]];
+            EXPECT_TRUE(rig.shown(path));
+            EXPECT_EQ(rig.text(path), "driver " + std::to_string(karts[view][bar]));
+            EXPECT_FLOAT_EQ(energy(path), float(kart.energy()) * 0.01f);
+            const CEGUI::Rectf r = gui::find(path)->getUnclippedOuterRect().get();
+            EXPECT_TRUE(r.right() <= powerup.left() || r.bottom() <= powerup.top() || r.top() >= powerup.bottom())
+                << "the bar lies over the power-up slot";
+        }
+    }
     EXPECT_FLOAT_EQ(energy("HUD/ImgEnergy13"), 0.3f);
-    EXPECT_FLOAT_EQ(energy("HUD/ImgEnergy14"), 0.7f);
-    // View 2 (kart 1): karts 0, 2, 3 after its own.
-    EXPECT_EQ(rig.text("HUD/ImgEnergy22"), "driver 0");
-    EXPECT_FLOAT_EQ(energy("HUD/ImgEnergy23"), 0.3f);
-    for (const char* bar : {"HUD/ImgEnergy11", "HUD/ImgEnergy14", "HUD/ImgEnergy21", "HUD/ImgEnergy24"})
-        EXPECT_TRUE(rig.shown(bar)) << bar;
-    EXPECT_FALSE(rig.shown("HUD/ImgEnergy15"));
+    EXPECT_FLOAT_EQ(energy("HUD/ImgEnergy17"), 0.5f);
     EXPECT_FALSE(rig.shown("HUD/LblLapValue1"));
-    // A fuller bar shows more of its gold fill.
+    // A fuller bar shows more of its gold fill; every bar shows its name.
     auto fill = [](int r, int g, int b) { return r > 230 && g > 100 && b < 90; };
     EXPECT_GT(shot.count("HUD/ImgEnergy14", fill), shot.count("HUD/ImgEnergy13", fill) + 100);
-    EXPECT_GT(shot.count("HUD/ImgEnergy12", white), 30);
+    EXPECT_GT(shot.count("HUD/ImgEnergy17", fill), shot.count("HUD/ImgEnergy13", fill) + 50);
+    for (const char* bar : {"HUD/ImgEnergy11", "HUD/ImgEnergy12", "HUD/ImgEnergy17", "HUD/ImgEnergy27"})
+        EXPECT_GT(shot.count(bar, white), 30) << bar;
 }
 
 } // namespace

@@ -29,6 +29,19 @@ std::string image(const std::string& path)
     return w ? w->getProperty("Image").c_str() : "<no window>";
 }
 
+// Whether the minimap's marker is drawn over every other marker on it.
+bool drawnOnTop(const std::string& minimap, const std::string& marker)
+{
+    CEGUI::Window* map = window(minimap);
+    if (!map || !map->isChild(marker))
+        return false;
+    const size_t own = map->getChild(marker)->getZIndex();
+    for (size_t i = 0; i < map->getChildCount(); ++i)
+        if (map->getChildAtIdx(i)->getZIndex() > own)
+            return false;
+    return true;
+}
+
 float energy(const std::string& path)
 {
     CEGUI::Window* w = window(path);
@@ -75,12 +88,13 @@ TEST(HudRace, EachRaceKindShowsItsElements)
         EXPECT_EQ(rig.text("HUD/WndStart/LblStart"), "Press Space to start");
         EXPECT_FALSE(rig.shown("HUD/ImgCountdown"));
         EXPECT_FALSE(rig.shown("HUD/ImgUTurn"));
-        // Last man standing: one bar per kart, the others' names on theirs.
+        // Last man standing: one bar per kart, each with its driver's name.
         for (int32_t bar = 0; bar < Hud::kBars; ++bar) {
             const std::string path = "HUD/ImgEnergy1" + std::to_string(bar + 1);
             EXPECT_EQ(rig.shown(path), k.kind == Race::LastManStanding && bar < 3) << bar;
         }
         if (k.kind == Race::LastManStanding) {
+            EXPECT_EQ(rig.text("HUD/ImgEnergy11"), "driver 0");
             EXPECT_EQ(rig.text("HUD/ImgEnergy12"), "driver 1");
             EXPECT_EQ(rig.text("HUD/ImgEnergy13"), "driver 2");
             rig.frame();
@@ -232,6 +246,8 @@ TEST(HudRace, MarkersFollowTheKartsOverTheMinimap)
         EXPECT_EQ(hud.addMarker(2, 3), slot);
     EXPECT_EQ(hud.addMarker(2, 3), -1);
     EXPECT_EQ(image("HUD/ImgMinimap/Icon31"), "Icons/IconBlue");
+    // The player's own marker is never hidden under another kart's.
+    EXPECT_TRUE(drawnOnTop("HUD/ImgMinimap", "Icon00"));
 }
 
 TEST(HudRace, TheWrongWaySignShowsAndGoesHalfASecondLater)
@@ -285,6 +301,8 @@ TEST(HudRace, TwoViewsHaveASetOfWindowsEach)
     EXPECT_EQ(image("HUD/ImgMinimap1/Icon01"), "Icons/IconRed");
     EXPECT_EQ(image("HUD/ImgMinimap2/Icon32"), "Icons/IconRed");
     EXPECT_EQ(image("HUD/ImgMinimap2/Icon33"), "Icons/IconGreen");
+    EXPECT_TRUE(drawnOnTop("HUD/ImgMinimap1", "Icon00"));
+    EXPECT_TRUE(drawnOnTop("HUD/ImgMinimap2", "Icon33"));
     // Each view shows its own kart's values.
     race.m_karts[0]->m_powerup = 0;
     race.m_karts[1]->m_powerup = 3;

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 float bodyMass(const SceneObject* object)
@@ -75,10 +77,13 @@ TEST(Kart, TheLookShowsItsPartsAndTheKartDrawsItsSpoiler)
     ASSERT_NE(dressed.m_spoiler, nullptr);
     EXPECT_EQ(dressed.m_spoiler, dressed.m_layer[56]);
     EXPECT_EQ(dressed.m_spoiler->m_hidden, 1);
-    EXPECT_EQ(dressed.m_layer[25]->m_hidden, 0);
-    EXPECT_EQ(dressed.m_layerVisible[25], 1);
+    // The side skirts are in the paint: the kart draws them with its body,
+    // the scene does not.
+    EXPECT_EQ(dressed.m_layer[25]->m_hidden, 1);
+    EXPECT_EQ(std::count(dressed.m_paintedParts.begin(), dressed.m_paintedParts.end(), dressed.m_layer[25]), 1);
     EXPECT_EQ(plain.m_spoiler, nullptr);
     EXPECT_EQ(plain.m_layer[25]->m_hidden, 1);
+    EXPECT_EQ(std::count(plain.m_paintedParts.begin(), plain.m_paintedParts.end(), plain.m_layer[25]), 0);
     EXPECT_EQ(plain.m_layer[56]->m_hidden, 1);
     // Stock tyres are shown; layers the object lacks stay empty.
     for (int layer : {1, 7, 18, 24})

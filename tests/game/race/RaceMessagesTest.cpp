@@ -433,7 +433,69 @@ TEST_F(NetworkRace, TheKartOfAPlayerWhoLeftLeavesTheRoadAndKeepsItsPlace)
     const MessagePayload late = pose(2, where, {0, 0, 1}, {-1, 0, 0});
     race.onPoseMessage(late.data(), late.size());
     EXPECT_LT(kart(2).m_position.y, -100.0f) << "a late pose does not bring it back";
-    EXPECT_FLOAT_EQ(race.progressPosition(2).x, where.x);
+    EXPECT_EQ(race.progressKey(kart(2)) & 255, race.positionValue(where)) << "it counts from where it was";
     race.updatePositions();
     EXPECT_EQ(kart(2).m_rank, 0) << "its place stays";
+}
+
+TEST_F(NetworkRace, LapCountsComeFromTheMachineThatDrivesTheKart)
+{
+    for (int32_t id : {46, 47, 48})
+        m_guest.addHandler(id, -1, new Recorder(*this, id));
+    TestRace& race = *m_rig.race;
+    NetControl& net = NetControl::getInstance();
+    auto frameEnd = [&] {
+        std::lock_guard<std::recursive_mutex> lock(net.getLock());
+        race.shareLapCounts();
+        net.sendValues();
+    };
+    frameEnd();
+    EXPECT_EQ(count(46) + count(47) + count(48), 0u) << "the grid's counts are every machine's";
+
+    // Kart 1 came onto the line forwards: lap 1, check box 0, from side 2.
+    kart(1).m_lap = 1;
+    kart(1).m_direction = 0;
+    kart(1).m_lineEntry = 2;
+    frameEnd();
+    EXPECT_EQ(waitFor(47), (std::vector<uint8_t>{1, 0, 0, 2}));
+    frameEnd();
+    EXPECT_EQ(count(47), 1u) << "sent once, when it changed";
+
+    // The remote kart driven over the line here counts nothing by itself:
+    // its machine says.
+    Kart& remote = kart(2);
+    race.m_started = 1;
+    for (float s = -8.0f; s <= 8.0f; s += 0.5f) {
+        std::lock_guard<std::recursive_mutex> lock(net.getLock());
+        remote.m_position = RaceFixture::ringPoint(s);
+        remote.m_forward = RaceFixture::ringDirection(s);
+        race.stepOnce();
+    }
+    EXPECT_EQ(remote.m_lap, 0);
+    EXPECT_EQ(remote.m_direction, 2);
+    EXPECT_EQ(count(48), 0u) << "a remote kart's counts are never sent from here";
+
+    // What its machine says, bounded: a lap beyond the finish, a check box
+    // and a side that do not exist.
+    const struct {
+        MessagePayload counts;
+        int32_t lap, direction, lineEntry;
+    } cases[] = {
+        {MessagePayload().byte(1).byte(0).byte(0).byte(2), 1, 0, 2},
+        {MessagePayload().byte(0x2C).byte(0x01).byte(9).byte(0xFF), 4, 2, 0},
+        {MessagePayload().byte(0xFF).byte(0xFF).byte(1).byte(1), 0, 1, 1},
+    };
+    for (const auto& c : cases) {
+        sendFromGuest(48, c.counts);
+        const auto deadline = std::chrono::steady_clock::now() + 2s;
+        bool arrived = false;
+        while (!arrived && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(1ms);
+            frameEnd();
+            std::lock_guard<std::recursive_mutex> lock(net.getLock());
+            arrived = remote.m_lap == c.lap && remote.m_direction == c.direction && remote.m_lineEntry == c.lineEntry;
+        }
+        EXPECT_TRUE(arrived) << remote.m_lap << " " << remote.m_direction << " " << remote.m_lineEntry;
+    }
+    EXPECT_EQ(count(48), 0u) << "what was taken over is not sent back";
 }

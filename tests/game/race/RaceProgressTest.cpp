@@ -108,6 +108,45 @@ TEST(RaceProgress, EqualKartsKeepTheirOrderAndOvertakingIsNoticed)
                 k[2]->m_envelope[Kart::AnimOvertakenRight].active);
 }
 
+TEST(RaceProgress, AKartIsPlacedByTheSideOfTheLineItIsOnWhateverItsCounterSays)
+{
+    RaceRig rig;
+    rig.setUp(1);
+    Race& race = rig.load();
+    ASSERT_TRUE(race.loaded());
+    Kart& kart = *race.m_karts[0];
+    // The ring's check boxes stand 5 m after the line and 4 m before it; a
+    // kart's counter (lap, last box, side it came onto the line from) and
+    // where it is, against the lap it is placed on.
+    const struct {
+        const char* what;
+        float at;
+        int32_t lap, direction, lineEntry;
+        int32_t placedLap;
+    } cases[] = {
+        {"on the grid", -10.0f, 0, 2, 0, 0},
+        {"over the line, the count not yet in", 1.5f, 0, 2, 0, 1},
+        {"over the line, counted", 1.5f, 1, 0, 2, 1},
+        {"on the line's box, counted, not over yet", -1.0f, 1, 0, 2, 0},
+        {"backed off the line after it was counted", -3.0f, 1, 0, 2, 0},
+        {"came back over the line, a lap taken back", -1.0f, 0, 0, 1, 0},
+        {"drove on over the line after the lap was taken back", 1.5f, 0, 0, 1, 1},
+        {"backed over the line, the count not yet in", -0.5f, 1, 1, 0, 0},
+        {"half a lap on", 150.0f, 1, 1, 0, 1},
+        {"beyond the box before the line", -100.0f, 1, 2, 0, 1},
+        {"round the lap backwards from the grid, on the line", 1.0f, 0, 0, 0, 0},
+        {"round the lap backwards from the grid, over the line", -1.5f, 0, 1, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        kart.m_position = RaceFixture::ringPoint(c.at);
+        kart.m_lap = c.lap;
+        kart.m_direction = c.direction;
+        kart.m_lineEntry = c.lineEntry;
+        EXPECT_EQ(race.progressKey(kart), c.placedLap * 256 + race.positionValue(kart.m_position));
+    }
+}
+
 TEST(RaceProgress, DrivingBackwardsGivesOneWrongWayPulse)
 {
     RaceRig rig;

@@ -3,6 +3,8 @@
 // written to the build folder (race-results.png) to be looked at.
 #include "DialogRig.h"
 
+#include "game/app/Gui.h"
+
 #include "support/DeviceReadBack.h"
 #include "support/GlRequirement.h"
 #include "tools/lib/PngWriter.h"
@@ -60,6 +62,44 @@ TEST(RaceResultsGl, TheResultsDialogShowsPlacesNamesAndTimes)
     // The empty rows show nothing bright.
     EXPECT_EQ(count(race.m_resultsName[5], white), 0);
     EXPECT_GT(count(race.m_resultsHeader, white), 50);
+}
+
+// The shop after a career race: its question lies over everything, the
+// kart turning in the shop and the race going on behind, so nothing of them
+// moves inside the dialog's box.
+TEST(RaceResultsGl, TheShopsQuestionHidesTheTurningKartBehindIt)
+{
+    const int width = 1024, height = 768;
+    DialogRig rig(true, width, height);
+    REQUIRE_GL(rig.started(), "the dialog rig's GL device or application did not start");
+    rig.addProfile();
+    rig.setUp(1, 3);
+    TestRace& race = rig.startRace();
+    ASSERT_TRUE(race.loaded());
+    rig.go();
+    ASSERT_TRUE(rig.runUntil([&] { return race.m_countdownPhase == 6; }, 120.0));
+    for (const char* button : {"Results/BtnOk", "Ranking/BtnContinue", "Career/BtnShop", "Shop/BtnEngine"}) {
+        ASSERT_TRUE(rig.shown(button)) << button;
+        rig.click(button);
+        rig.frame();
+    }
+    // The question, or the refusal when the race paid too little.
+    const std::string dialog = rig.shown("Shop/Confirm") ? "Shop/Confirm" : "Shop/Denied";
+    ASSERT_TRUE(rig.shown(dialog + "/Box")) << rig.text("Shop/LblKudos");
+    CEGUI::Window* box = gui::context().getRootWindow()->getChild(dialog + "/Box");
+    const CEGUI::Rectf r = box->getUnclippedOuterRect().get();
+    // The box's left part, where the kart turns, above the buttons.
+    const RECT area{LONG(r.left()) + 8, LONG(r.top()) + 8, LONG((r.left() + r.right()) * 0.5f),
+                    LONG(r.top() + r.getHeight() * 0.6f)};
+    const std::vector<D3DCOLOR> before = readBackBuffer(rig.renderer.device(), area);
+    for (int i = 0; i < 10; ++i)
+        rig.frame();
+    const std::vector<D3DCOLOR> after = readBackBuffer(rig.renderer.device(), area);
+    ASSERT_EQ(before.size(), after.size());
+    size_t changed = 0;
+    for (size_t i = 0; i < before.size(); ++i)
+        changed += (before[i] & 0xFFFFFF) != (after[i] & 0xFFFFFF);
+    EXPECT_EQ(changed, 0u) << "of " << before.size();
 }
 
 } // namespace

@@ -172,35 +172,90 @@ TEST(RaceResults, ACareerRaceBooksTheProfileAndLeadsToTheNextRace)
     EXPECT_TRUE(rig.race()->loaded());
 }
 
-TEST(RaceResults, GivingUpACareerRaceBooksNothingAndShowsNoTimes)
+// Leaving a career race from the pause dialog, which says what it costs:
+// the player is last without a time and is paid nothing; the others are
+// booked and paid for the places and times the results show. In a race a
+// kart already in keeps its time and one still under way has none; in last
+// man standing a kart still in lasted until then, and those still in go by
+// the energy they had left.
+TEST(RaceResults, GivingUpACareerRaceBooksThePlayerLastAndTheOthersAsShown)
 {
-    DialogRig rig;
-    ASSERT_TRUE(rig.started());
-    rig.addProfile();
-    rig.setUp(3, 3);
-    TestRace& race = rig.startRace();
-    rig.go();
-    rig.runUntil([] { return false; }, 3.0);
-    rig.input.m_keys[0x01] = 1;
-    rig.frame();
-    ASSERT_TRUE(rig.shown("Pause"));
-    rig.click("Pause/BtnExit");
-    EXPECT_FALSE(rig.shown("Pause"));
-    EXPECT_TRUE(race.m_abandoned);
-    rig.frame();
-    ASSERT_TRUE(over(rig));
-    EXPECT_TRUE(rig.shown("Results"));
-    for (const char* row : {"01", "02", "03"})
-        EXPECT_EQ(rig.text(std::string("Results/LblTime") + row), "--:--:--") << row;
-    // The player is last; no kudos or points, the ranks and times booked.
-    EXPECT_EQ(race.m_karts[0]->m_rank, 2);
-    ProfileStore& store = *rig.app->m_profileStore;
-    for (int32_t p = 0; p < 3; ++p) {
-        EXPECT_EQ(store.getKudos(p), 100 + p);
-        EXPECT_EQ(store.getSeasonPoints(p, 0), 0);
-        EXPECT_EQ(store.getRank(p, 0, 0), race.m_karts[p]->m_rank);
+    struct Case {
+        const char* name;
+        int32_t kind;
+        // Kart 1 and 2 in the order they end up, and what each is paid.
+        int32_t ranks[3];
+        const char* times[3]; // by kart; "time" for its own time
+        int32_t kudos[3], points[3];
+    };
+    const Case cases[] = {
+        {"a race: kart 2 was in, kart 1 still under way", Race::SingleRace, {2, 1, 0},
+         {"--:--:--", "--:--:--", "time"}, {0, 25, 50}, {0, 2, 3}},
+        {"last man standing: kart 2 was out, kart 1 still in", Race::LastManStanding, {2, 0, 1},
+         {"--:--:--", "time", "time"}, {0, 0, 0}, {0, 3, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DialogRig rig;
+        ASSERT_TRUE(rig.started());
+        rig.addProfile();
+        rig.setUp(3, 3, c.kind);
+        TestRace& race = rig.startRace();
+        rig.go();
+        rig.runUntil([] { return false; }, 2.0);
+        // Kart 2 is in (over the line, or out of the fight), kart 1 not.
+        if (c.kind == Race::LastManStanding) {
+            race.m_karts[1]->setEnergy(30);
+            race.m_karts[2]->setEnergy(0);
+        } else {
+            race.m_karts[2]->m_lap = race.m_setup->laps + 1;
+        }
+        rig.frame();
+        ASSERT_TRUE(race.m_karts[2]->m_finished);
+        ASSERT_FALSE(race.m_karts[1]->m_finished);
+        const float kart2Time = race.m_karts[2]->m_finishTime;
+        rig.runUntil([] { return false; }, 1.0);
+
+        rig.input.m_keys[0x01] = 1;
+        rig.frame();
+        ASSERT_TRUE(rig.shown("Pause"));
+        EXPECT_TRUE(rig.shown("Pause/Note"));
+        EXPECT_EQ(rig.text("Pause/Note/LblNote"),
+                  "Leaving a career race gives it up: you are placed last, win nothing, and cannot race it again.");
+        rig.click("Pause/BtnExit");
+        EXPECT_FALSE(rig.shown("Pause"));
+        EXPECT_TRUE(race.m_abandoned);
+        rig.frame();
+        ASSERT_TRUE(over(rig));
+        ASSERT_TRUE(rig.shown("Results"));
+        const float elapsed = float(race.m_overTime) - race.m_startTime;
+
+        ProfileStore& store = *rig.app->m_profileStore;
+        for (int32_t p = 0; p < 3; ++p) {
+            SCOPED_TRACE(p);
+            const Kart& kart = *race.m_karts[p];
+            EXPECT_EQ(kart.m_rank, c.ranks[p]);
+            const std::string row = "0" + std::to_string(c.ranks[p] + 1);
+            EXPECT_EQ(rig.text("Results/LblName" + row), "driver " + std::to_string(p));
+            const bool timed = std::string(c.times[p]) == "time";
+            EXPECT_EQ(rig.text("Results/LblTime" + row), timed ? scoring::formatTime(kart.m_finishTime) : c.times[p]);
+            EXPECT_EQ(store.getRank(p, 0, 0), c.ranks[p]);
+            EXPECT_FLOAT_EQ(store.getTime(p, 0, 0), timed ? kart.m_finishTime : -1.0f);
+            EXPECT_EQ(store.getKudos(p), 100 + p + c.kudos[p]);
+            EXPECT_EQ(store.getSeasonPoints(p, 0), c.points[p]);
+        }
+        // Kart 2 keeps the time it had; in last man standing kart 1 lasted
+        // to the end.
+        EXPECT_FLOAT_EQ(race.m_karts[2]->m_finishTime, kart2Time);
+        if (c.kind == Race::LastManStanding)
+            EXPECT_NEAR(race.m_karts[1]->m_finishTime, elapsed, 0.2f);
+        // The ranking shows the gains of the drivers paid.
+        rig.click("Results/BtnOk");
+        ASSERT_TRUE(rig.shown("Ranking"));
+        EXPECT_NE(rig.text("Ranking/LblPoints01").find("+3"), std::string::npos);
+        EXPECT_NE(rig.text("Ranking/LblPoints02").find("+2"), std::string::npos);
+        EXPECT_EQ(race.result(), 0);
     }
-    EXPECT_EQ(race.result(), 0);
 }
 
 TEST(RaceResults, PauseGoesOnStartsAgainOrLeaves)
@@ -211,6 +266,8 @@ TEST(RaceResults, PauseGoesOnStartsAgainOrLeaves)
     TestRace& race = rig.startRace();
     EXPECT_FALSE(race.m_pauseRestart->isDisabled());
     EXPECT_EQ(rig.text("Pause/BtnContinue"), "Continue");
+    // Leaving costs nothing outside a career: no note.
+    EXPECT_FALSE(race.m_pauseNote->getParent()->isVisible());
     rig.go();
     rig.runUntil([] { return false; }, 2.0);
 

@@ -46,27 +46,36 @@ TEST(RaceScoring, CareerAwardsByKindRankCoinsAndMargin)
     }
 }
 
-TEST(RaceScoring, RanksGoByFinishTimeTiesToTheLaterKart)
+TEST(RaceScoring, RanksGoByFinishTimeTiesToTheLaterKartOrTheEnergyLeft)
 {
     struct Case {
         const char* name;
         std::vector<float> times;
         bool lastManStanding;
+        std::vector<int32_t> energyLeft; // none when empty
         std::vector<int32_t> order, rank;
     };
     const Case cases[] = {
-        {"in order", {10.0f, 11.0f, 12.0f}, false, {0, 1, 2}, {0, 1, 2}},
-        {"reversed", {12.0f, 11.0f, 10.0f}, false, {2, 1, 0}, {2, 1, 0}},
-        {"a tie puts the later kart in front", {10.0f, 10.0f, 9.0f}, false, {2, 1, 0}, {2, 1, 0}},
-        {"all equal: the last kart first", {5.0f, 5.0f, 5.0f, 5.0f}, false, {3, 2, 1, 0}, {3, 2, 1, 0}},
-        {"last man standing: out last is first", {3.0f, 8.0f, 5.0f}, true, {0, 2, 1}, {2, 0, 1}},
-        {"one kart", {42.0f}, false, {0}, {0}},
+        {"in order", {10.0f, 11.0f, 12.0f}, false, {}, {0, 1, 2}, {0, 1, 2}},
+        {"reversed", {12.0f, 11.0f, 10.0f}, false, {}, {2, 1, 0}, {2, 1, 0}},
+        {"a tie puts the later kart in front", {10.0f, 10.0f, 9.0f}, false, {}, {2, 1, 0}, {2, 1, 0}},
+        {"all equal: the last kart first", {5.0f, 5.0f, 5.0f, 5.0f}, false, {}, {3, 2, 1, 0}, {3, 2, 1, 0}},
+        {"last man standing: out last is first", {3.0f, 8.0f, 5.0f}, true, {}, {0, 2, 1}, {2, 0, 1}},
+        // The player out first, three computers still in when it is over:
+        // they share the time and go by the energy they had left.
+        {"last man standing: the fuller kart outlasts the others", {2.0f, 3.0f, 3.0f, 3.0f}, true,
+         {0, 40, 90, 10}, {0, 3, 1, 2}, {3, 1, 0, 2}},
+        {"last man standing: equal energy, the earlier kart first", {2.0f, 3.0f, 3.0f}, true, {0, 50, 50},
+         {0, 2, 1}, {2, 0, 1}},
+        {"energy counts only between equal times", {4.0f, 3.0f}, true, {0, 100}, {1, 0}, {0, 1}},
+        {"one kart", {42.0f}, false, {}, {0}, {0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const int32_t n = int32_t(c.times.size());
         std::vector<int32_t> order(size_t(n), -1), rank(size_t(n), -1);
-        scoring::rankByTime(c.times.data(), n, c.lastManStanding, order.data(), rank.data());
+        scoring::rankByTime(c.times.data(), n, c.lastManStanding, order.data(), rank.data(),
+                            c.energyLeft.empty() ? nullptr : c.energyLeft.data());
         EXPECT_EQ(order, c.order);
         EXPECT_EQ(rank, c.rank);
     }
@@ -135,21 +144,21 @@ TEST(RaceScoring, AResultRowShowsTheTimeTheMarginOrNothing)
     struct Case {
         const char* name;
         float finish;
-        bool givenUp, timedRun;
+        bool timedRun;
         float target;
         const char* text;
     };
     const Case cases[] = {
-        {"a race's finish time", 75.5f, false, false, 0.0f, "01:15:50"},
-        {"a race given up", 75.5f, true, false, 0.0f, "--:--:--"},
-        {"a timed run given up", 75.5f, true, true, 60.0f, "--:--:--"},
-        {"a timed run 12 s under the target", 48.0f, false, true, 60.0f, "+00:12:00"},
-        {"a timed run on the target", 60.0f, false, true, 60.0f, "+00:00:00"},
-        {"a timed run 2.5 s over the target", 62.5f, false, true, 60.0f, "-00:02:50"},
+        {"a race's finish time", 75.5f, false, 0.0f, "01:15:50"},
+        {"a kart without a time", -1.0f, false, 0.0f, "--:--:--"},
+        {"a timed run without a time", -1.0f, true, 60.0f, "--:--:--"},
+        {"a timed run 12 s under the target", 48.0f, true, 60.0f, "+00:12:00"},
+        {"a timed run on the target", 60.0f, true, 60.0f, "+00:00:00"},
+        {"a timed run 2.5 s over the target", 62.5f, true, 60.0f, "-00:02:50"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(scoring::resultTime(c.finish, c.givenUp, c.timedRun, c.target), c.text);
+        EXPECT_EQ(scoring::resultTime(c.finish, c.timedRun, c.target), c.text);
     }
 }
 

@@ -234,6 +234,41 @@ TEST(RangeDecoder, StreamWithoutEndStopsAtTheLimit)
     }
 }
 
+// An entry's unpacked size is only a claim: the decoder takes storage as the
+// stream fills it, so a claim far above what the stream holds costs nothing
+// (a forged archive once made a few megabytes of entries cost gigabytes).
+// The storage left after a decode is its peak: a shrink keeps it.
+TEST(RangeDecoder, StorageFollowsWhatTheStreamFillsNotTheClaim)
+{
+    std::mt19937 rng(11);
+    std::vector<uint8_t> garbage(6000);
+    for (uint8_t& b : garbage)
+        b = uint8_t(rng());
+    const struct {
+        const char* what;
+        std::vector<uint8_t> stream;
+        uint32_t limit;
+    } cases[] = {
+        {"ends early", {std::begin(kHalvingStream), std::end(kHalvingStream)}, 0x7FFFFFFF},
+        {"garbage", garbage, 0x7FFFFFFF},
+        {"endless zeros to the limit", std::vector<uint8_t>(4096, 0), 3000000},
+    };
+    for (const auto& c : cases) {
+        for (bool moveToFront : {false, true}) {
+            DataBuffer source = bufferOf(c.stream);
+            DataBuffer output;
+            RangeDecoder decoder;
+            if (moveToFront)
+                decoder.decodeBlockMoveToFront(source, output, c.limit);
+            else
+                decoder.decodeBlock(source, output, c.limit);
+            SCOPED_TRACE(std::string(c.what) + (moveToFront ? ", move-to-front" : ""));
+            EXPECT_GT(output.size, 0);
+            EXPECT_LE(int64_t(output.capacity), std::max<int64_t>(int64_t(output.size) * 2, 64 << 10));
+        }
+    }
+}
+
 namespace {
 
 // The range decoder step by step as the format defines it, over the tree

@@ -16,7 +16,9 @@
 // "prober" joins each address of VORLUND_LAN_PROBES in turn (one marked
 // "cancel:" is given up with Escape while it connects) and tells each
 // failure, then tries to create a game. The player's name is the profile's:
-// VORLUND_LAN_NAME.
+// VORLUND_LAN_NAME. With VORLUND_LAN_PLACES=1 the race is the one that
+// watches the places (LanPlaces.h).
+#include "LanPlaces.h"
 #include "MenuRig.h"
 
 #include "engine/core/archive/ArchiveFile.h"
@@ -338,8 +340,13 @@ private:
             return false;
         }
         const int32_t own = race->m_setup->localSlot;
+        std::unique_ptr<LanPlaces> places;
+        if (LanPlaces::wanted())
+            places = std::make_unique<LanPlaces>(*race, m_role == "host", say);
         // The start key until every machine is ready and the lights go.
         if (!until([&] {
+                if (places)
+                    places->frame(-1.0);
                 m_rig->input.m_keys[kSpaceKey] = 1;
                 return race->m_started != 0;
             }))
@@ -370,6 +377,8 @@ private:
                 }
                 departed[i] = race->m_departed[i] != 0;
             }
+            if (places)
+                places->frame(race->raceClock() - startClock);
             if (race->raceClock() - startClock >= m_finish && !race->m_karts[own]->m_finished)
                 race->m_karts[own]->m_lap = race->m_setup->laps + 1;
             return race->m_countdownPhase == 6;

@@ -1,0 +1,57 @@
+#pragma once
+#include "game/net/NetValue.h"
+
+#include <cstdint>
+
+// A kart's lap counter with the check box it touched last and the side it
+// came onto the finish line from: a replicated value, so that every machine
+// places a kart by the laps its own machine counted. Its four bytes are the
+// lap as an i16 (little-endian), then the check box and the side as i8.
+// The machine that drives the kart sends its changes; the others take them
+// over and never send.
+class KartLapState : public NetValue {
+public:
+    struct Counts {
+        int32_t lap = 0;
+        int32_t direction = 2;
+        int32_t lineEntry = 0;
+        bool operator==(const Counts& o) const
+        {
+            return lap == o.lap && direction == o.direction && lineEntry == o.lineEntry;
+        }
+    };
+
+    // The counts of a kart on the grid, not marked for sending.
+    KartLapState() { store(Counts{}); }
+
+    // Driven here: changes go out and nothing received is taken; driven
+    // elsewhere: the other way round.
+    void setDrivenHere(bool here) { m_flags = here ? kSendChanges : kTakeReceived; }
+
+    Counts get() const
+    {
+        Counts c;
+        c.lap = int16_t(uint16_t(m_value[0] | (m_value[1] << 8)));
+        c.direction = int8_t(m_value[2]);
+        c.lineEntry = int8_t(m_value[3]);
+        return c;
+    }
+    void set(const Counts& counts)
+    {
+        if (counts == get())
+            return;
+        store(counts);
+        if (m_flags & kSendChanges)
+            m_dirty = 1;
+    }
+
+private:
+    void store(const Counts& c)
+    {
+        const uint16_t lap = uint16_t(int16_t(c.lap));
+        m_value[0] = uint8_t(lap & 0xFF);
+        m_value[1] = uint8_t(lap >> 8);
+        m_value[2] = uint8_t(int8_t(c.direction));
+        m_value[3] = uint8_t(int8_t(c.lineEntry));
+    }
+};
