@@ -42,6 +42,41 @@ void sync(LoopbackPeer& from, LoopbackPeer& to)
     ASSERT_EQ(idOf(to.readId(kSyncId)), kSyncId);
 }
 
+// The longest a thread of this process that only sleeps a millisecond at a
+// time overslept while the watch ran: what a busy machine's scheduler took
+// from threads here. A bound on a wall-clock gap allows for it, so that the
+// bound catches the relay's pauses and not the machine's load.
+class SchedulerWatch {
+public:
+    SchedulerWatch()
+        : m_thread([this] {
+              auto last = std::chrono::steady_clock::now();
+              while (!m_stop) {
+                  std::this_thread::sleep_for(1ms);
+                  const auto now = std::chrono::steady_clock::now();
+                  const double over = std::chrono::duration<double, std::milli>(now - last).count() - 1.0;
+                  if (over > m_longestMs)
+                      m_longestMs = over;
+                  last = now;
+              }
+          })
+    {
+    }
+    ~SchedulerWatch() { stop(); }
+    double stop()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_longestMs;
+    }
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::atomic<double> m_longestMs{0.0};
+    std::thread m_thread;
+};
+
 class RelayTest : public ::testing::Test {
 protected:
     static RelayConfig loopbackConfig()
@@ -338,6 +373,125 @@ TEST_F(RelayTest, AStalledPlayerHoldsNobodyBackAndIsDroppedAfterItsStallTime)
         }
         std::printf("slot %d: longest gap between poses %.1f ms\n", slot, r.longestGapMs);
     }
+}
+
+// Six players send a hundred poses a second each; one of them never reads.
+// Its queue fills and stays full: it is dropped after the stall time, its
+// departure told, while the other five get every pose in order without a
+// pause; of the stalled one's poses they get those it sent before it went.
+TEST_F(RelayTest, SixPlayersPlayOnWhileOneStopsReadingUntilItIsDropped)
+{
+    RelayConfig config = loopbackConfig();
+    // Full within a few frames of poses: the stall shows early in the run.
+    config.queueLimit = 2048;
+    config.stallTimeout = 0.5;
+    relay = std::make_unique<NetServer>(config);
+    constexpr int kPlayers = 6, kStalled = 5, kFrames = 250;
+    constexpr uint16_t kPose = 37;
+    std::vector<std::unique_ptr<LoopbackPeer>> peers;
+    peers.push_back(joinHost());
+    for (int slot = 1; slot < kPlayers; ++slot)
+        peers.push_back(join(2, slot, slot == kStalled ? 4096 : 0));
+
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    auto sinceStart = [start] { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); };
+    struct Reader {
+        std::vector<std::vector<uint32_t>> poses = std::vector<std::vector<uint32_t>>(kPlayers);
+        bool broken = false;
+        double departedAtMs = -1.0;
+        double longestGapMs = 0.0, latestMs = 0.0;
+    };
+    std::vector<Reader> readers(kStalled);
+    std::atomic<int> sent[kPlayers] = {};
+    SchedulerWatch watch;
+    std::vector<std::thread> threads;
+    for (int slot = 0; slot < kStalled; ++slot)
+        threads.emplace_back([&, slot] {
+            Reader& r = readers[size_t(slot)];
+            double last = sinceStart();
+            while (r.departedAtMs < 0.0) {
+                const auto got = peers[size_t(slot)]->read(5000ms);
+                const double now = sinceStart();
+                if (!got) {
+                    r.broken = true;
+                    break;
+                }
+                if (got->id == 6 && got->payload == Bytes{kStalled}) {
+                    r.departedAtMs = now;
+                    break;
+                }
+                if (got->id != kPose || got->payload.size() != 13 || got->payload[0] >= kPlayers) {
+                    r.broken = true;
+                    break;
+                }
+                uint32_t seq;
+                double sentAt;
+                std::memcpy(&seq, got->payload.data() + 1, 4);
+                std::memcpy(&sentAt, got->payload.data() + 5, 8);
+                r.poses[got->payload[0]].push_back(seq);
+                r.longestGapMs = std::max(r.longestGapMs, now - last);
+                r.latestMs = std::max(r.latestMs, now - sentAt);
+                last = now;
+            }
+            // The rest of the others' poses, after the departure.
+            for (;;) {
+                bool all = true;
+                for (int from = 0; from < kStalled; ++from)
+                    all = all && (from == slot || int(r.poses[size_t(from)].size()) == kFrames);
+                if (all || r.broken)
+                    break;
+                const auto got = peers[size_t(slot)]->read(5000ms);
+                if (!got || got->id != kPose || got->payload.size() != 13 || got->payload[0] >= kStalled) {
+                    r.broken = true;
+                    break;
+                }
+                uint32_t seq;
+                std::memcpy(&seq, got->payload.data() + 1, 4);
+                r.poses[got->payload[0]].push_back(seq);
+            }
+        });
+    for (int slot = 0; slot < kPlayers; ++slot)
+        threads.emplace_back([&, slot] {
+            for (uint32_t frame = 0; frame < kFrames; ++frame) {
+                std::this_thread::sleep_until(start + std::chrono::milliseconds(10 * frame));
+                Bytes pose(13, 0);
+                pose[0] = uint8_t(slot);
+                const double sentAt = sinceStart();
+                std::memcpy(pose.data() + 1, &frame, 4);
+                std::memcpy(pose.data() + 5, &sentAt, 8);
+                // The stalled one learns of its end only as its sends fail.
+                if (!peers[size_t(slot)]->sendChunk(kPose, pose))
+                    break;
+                ++sent[slot];
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    const double oversleptMs = watch.stop();
+    // The machine's own stalls are not the relay's.
+    const double bound = 100.0 + oversleptMs;
+    for (int slot = 0; slot < kStalled; ++slot) {
+        SCOPED_TRACE(slot);
+        const Reader& r = readers[size_t(slot)];
+        EXPECT_FALSE(r.broken) << "a pose went missing or something else came";
+        EXPECT_GE(r.departedAtMs, config.stallTimeout * 1000.0) << "dropped before its stall time";
+        for (int from = 0; from < kPlayers; ++from) {
+            if (from == slot)
+                continue;
+            const size_t count = from == kStalled ? r.poses[size_t(from)].size() : size_t(kFrames);
+            std::vector<uint32_t> expected(count);
+            for (uint32_t i = 0; i < count; ++i)
+                expected[i] = i;
+            EXPECT_EQ(r.poses[size_t(from)], expected) << "from " << from;
+        }
+        EXPECT_LT(r.longestGapMs, bound) << "a pause beside the stalled reader";
+        EXPECT_LT(r.latestMs, bound) << "a pose held back";
+        std::printf("slot %d: longest gap %.1f ms, latest pose %.1f ms, departure at %.0f ms\n", slot,
+                    r.longestGapMs, r.latestMs, r.departedAtMs);
+    }
+    std::printf("the machine took up to %.1f ms from a sleeping thread meanwhile\n", oversleptMs);
+    EXPECT_LT(sent[kStalled].load(), kFrames) << "the stalled one was never dropped";
 }
 
 TEST_F(RelayTest, SplitAndCoalescedChunksAreForwardedExactly)
@@ -639,13 +793,17 @@ TEST_F(RelayHostileTest, IdleAndReconnectingClientsLeaveRoomForARealJoin)
     // The relay is busy with all of them before the player comes.
     while (cycles < 200)
         std::this_thread::yield();
+    SchedulerWatch watch;
     const auto start = std::chrono::steady_clock::now();
     auto player = join(2, 2);
     const auto took = std::chrono::steady_clock::now() - start;
     stop = true;
     reconnecting.join();
-    std::printf("joined in %.1f ms beside 200 idle connections and %d reconnections\n",
-                std::chrono::duration<double, std::milli>(took).count(), cycles.load());
+    const double tookMs = std::chrono::duration<double, std::milli>(took).count();
+    const double oversleptMs = watch.stop();
+    std::printf("joined in %.1f ms beside 200 idle connections and %d reconnections (the machine took up to %.1f ms)\n",
+                tookMs, cycles.load(), oversleptMs);
+    EXPECT_LT(tookMs, 1000.0 + oversleptMs);
     player->sendChunk(6);
     expectDeparture(2, {host.get(), guest.get()});
 }
