@@ -70,8 +70,14 @@ void NetControl::startConnect(const std::string& host, bool asHost, uint16_t por
         m_reader.clear();
         m_unknownIds.reset();
     }
+    // The join goes out as soon as the connection stands, not a frame later:
+    // the relay closes a connection that says nothing for a few seconds, and
+    // a busy machine's frame can take that long.
+    ChunkWriter join;
+    join.beginChunk(asHost ? kJoinHost : kJoinGuest);
+    join.finish();
     m_attempt = std::make_unique<ConnectAttempt>(host, port ? port : m_port,
-                                                 std::chrono::milliseconds(int64_t(kConnectWait * 1000.0)));
+                                                 std::chrono::milliseconds(int64_t(kConnectWait * 1000.0)), join.data());
     m_phase = Phase::Connecting;
 }
 
@@ -111,8 +117,6 @@ NetControl::Joining NetControl::connectProgress()
         if (!adopt(m_attempt->takeSocket(), kReceiveThread | kNoDelay))
             return fail(Failure::Unreachable, StateNoConnection);
         m_attempt.reset();
-        beginChunk(m_asHost ? kJoinHost : kJoinGuest);
-        sendChunk();
         m_answerTimer = Timer();
         m_answerTimer.start();
         m_phase = Phase::Answering;

@@ -39,11 +39,12 @@ struct ConnectAttempt::Shared {
     }
 };
 
-ConnectAttempt::ConnectAttempt(const std::string& host, uint16_t port, std::chrono::milliseconds timeout)
+ConnectAttempt::ConnectAttempt(const std::string& host, uint16_t port, std::chrono::milliseconds timeout,
+                               std::vector<uint8_t> greeting)
     : m_shared(std::make_shared<Shared>())
 {
     m_shared->wake = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    m_thread = std::thread(&ConnectAttempt::run, m_shared, host, port, timeout);
+    m_thread = std::thread(&ConnectAttempt::run, m_shared, host, port, timeout, std::move(greeting));
 }
 
 ConnectAttempt::~ConnectAttempt()
@@ -81,7 +82,7 @@ void ConnectAttempt::cancel()
 }
 
 void ConnectAttempt::run(std::shared_ptr<Shared> shared, std::string host, uint16_t port,
-                         std::chrono::milliseconds timeout)
+                         std::chrono::milliseconds timeout, std::vector<uint8_t> greeting)
 {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     addrinfo hints{};
@@ -131,6 +132,25 @@ void ConnectAttempt::run(std::shared_ptr<Shared> shared, std::string host, uint1
         ::close(sock);
         shared->finish(error == ECONNREFUSED ? Outcome::Refused : Outcome::Unreachable, -1);
         return;
+    }
+    for (size_t sent = 0; sent < greeting.size();) {
+        const ssize_t n = ::send(sock, greeting.data() + sent, greeting.size() - sent, MSG_NOSIGNAL);
+        if (n > 0) {
+            sent += size_t(n);
+            continue;
+        }
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if ((n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) || left.count() <= 0) {
+            ::close(sock);
+            shared->finish(Outcome::Unreachable, -1);
+            return;
+        }
+        pollfd fds[2] = {{sock, POLLOUT, 0}, {shared->wake, POLLIN, 0}};
+        if (::poll(fds, 2, int(left.count())) > 0 && fds[1].revents) {
+            ::close(sock);
+            shared->finish(Outcome::Cancelled, -1);
+            return;
+        }
     }
     shared->finish(Outcome::Connected, sock);
 }

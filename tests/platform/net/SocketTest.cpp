@@ -2,12 +2,14 @@
 // byte counters, sends that outlive their peer.
 #include "support/LoopbackPeer.h"
 #include "platform/net/ClientSocket.h"
+#include "platform/net/ConnectAttempt.h"
 #include "platform/net/ServerSocket.h"
 
 #include <gtest/gtest.h>
 
 #include <condition_variable>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -115,6 +117,44 @@ TEST(Socket, ConnectFailuresStartNoThread)
     EXPECT_FALSE(client.connect("127.0.0.1", closedPort, ClientSocket::kReceiveThread));
     EXPECT_FALSE(client.isConnected());
     EXPECT_EQ(threadCount(), threads);
+}
+
+// A connection made on a thread of its own says why it failed, and its
+// greeting is on the way before the caller even looks: the other side hears
+// from it however late the caller takes the descriptor.
+TEST(Socket, AConnectAttemptSaysWhyItFailedAndGreetsAtOnce)
+{
+    using Outcome = ConnectAttempt::Outcome;
+    auto settle = [](ConnectAttempt& attempt) {
+        for (int i = 0; i < 2000 && attempt.outcome() == Outcome::Pending; ++i)
+            std::this_thread::sleep_for(1ms);
+        return attempt.outcome();
+    };
+    uint16_t closedPort;
+    {
+        LoopbackListener listener;
+        closedPort = listener.port();
+    }
+    ConnectAttempt unnamed("", closedPort, 2s);
+    EXPECT_EQ(settle(unnamed), Outcome::NameNotFound);
+    ConnectAttempt refused("127.0.0.1", closedPort, 2s);
+    EXPECT_EQ(settle(refused), Outcome::Refused);
+    EXPECT_EQ(refused.takeSocket(), -1);
+
+    LoopbackListener listener;
+    ConnectAttempt attempt("127.0.0.1", listener.port(), 2s, chunkBytes(7, {1, 2}));
+    LoopbackPeer accepted(listener.accept());
+    ASSERT_TRUE(accepted.isOpen());
+    // Nobody took the descriptor yet; the greeting came all the same.
+    const auto greeting = accepted.read();
+    ASSERT_TRUE(greeting);
+    EXPECT_EQ(greeting->id, 7);
+    EXPECT_EQ(greeting->payload, (Bytes{1, 2}));
+    EXPECT_EQ(settle(attempt), Outcome::Connected);
+    const int sock = attempt.takeSocket();
+    ASSERT_GE(sock, 0);
+    EXPECT_EQ(attempt.takeSocket(), -1) << "taken once";
+    ::close(sock);
 }
 
 TEST(Socket, ServerAcceptsAndEchoesUntilClosed)
