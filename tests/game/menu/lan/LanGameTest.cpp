@@ -32,6 +32,13 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// Bounds that only end a test whose copies would otherwise hang: every wait
+// here is for what a copy says or for its end, which a copy under
+// ThreadSanitizer on a machine busy at several times its cores reaches
+// minutes late. They lie beyond the copy's own patience for one step.
+constexpr std::chrono::seconds kLineWait{400};
+constexpr std::chrono::seconds kEndWait{300};
+
 // A loopback port nobody listens on now, for the host's relay.
 uint16_t freePort()
 {
@@ -83,7 +90,7 @@ public:
         stop();
         if (m_pid > 0) {
             // A copy that does not end on its own is a finding; it goes.
-            if (!waitFor(60s)) {
+            if (!waitFor(kEndWait)) {
                 kill(m_pid, SIGKILL);
                 waitpid(m_pid, nullptr, 0);
             }
@@ -99,7 +106,7 @@ public:
 
     // Waits for a line that begins with `prefix`; the whole line, or "" when
     // none came in time or the copy ended.
-    std::string waitLine(const std::string& prefix, std::chrono::seconds wait = 120s)
+    std::string waitLine(const std::string& prefix, std::chrono::seconds wait = kLineWait)
     {
         const auto deadline = std::chrono::steady_clock::now() + wait;
         for (;;) {
@@ -112,7 +119,7 @@ public:
         }
     }
     // Waits for exactly this line, said after the line last found this way.
-    bool saw(const std::string& line, std::chrono::seconds wait = 120s)
+    bool saw(const std::string& line, std::chrono::seconds wait = kLineWait)
     {
         const auto deadline = std::chrono::steady_clock::now() + wait;
         for (;;) {
@@ -149,7 +156,7 @@ public:
     // The copy's exit status once it ended by itself, -1 otherwise.
     int status()
     {
-        if (m_pid > 0 && !waitFor(60s))
+        if (m_pid > 0 && !waitFor(kEndWait))
             return -1;
         return m_status;
     }

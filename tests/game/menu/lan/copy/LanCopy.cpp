@@ -52,8 +52,11 @@ namespace {
 
 constexpr uint8_t kSpaceKey = 0x39;
 constexpr uint8_t kUpKey = 0xC8;
-// How long, in real time, the copy waits for anything before it gives up.
-constexpr std::chrono::seconds kPatience{90};
+// How long, in real time, the copy waits for anything before it gives up:
+// only a copy that would otherwise hang gets there. A copy under
+// ThreadSanitizer on a machine busy at several times its cores took over a
+// minute for one step.
+constexpr std::chrono::seconds kPatience{300};
 
 std::string env(const char* name, const char* fallback)
 {
