@@ -400,7 +400,7 @@ TEST_F(RelayTest, SixPlayersPlayOnWhileOneStopsReadingUntilItIsDropped)
         std::vector<std::vector<uint32_t>> poses = std::vector<std::vector<uint32_t>>(kPlayers);
         bool broken = false;
         double departedAtMs = -1.0;
-        double longestGapMs = 0.0, latestMs = 0.0;
+        double longestGapMs = 0.0, longestWaitMs = 0.0, latestMs = 0.0;
     };
     std::vector<Reader> readers(kStalled);
     std::atomic<int> sent[kPlayers] = {};
@@ -430,7 +430,11 @@ TEST_F(RelayTest, SixPlayersPlayOnWhileOneStopsReadingUntilItIsDropped)
                 std::memcpy(&seq, got->payload.data() + 1, 4);
                 std::memcpy(&sentAt, got->payload.data() + 5, 8);
                 r.poses[got->payload[0]].push_back(seq);
-                r.longestGapMs = std::max(r.longestGapMs, now - last);
+                // The wait since the last pose, less the part before this
+                // one was even sent: a pause of the senders is none of the
+                // relay's.
+                r.longestGapMs = std::max(r.longestGapMs, now - std::max(last, sentAt));
+                r.longestWaitMs = std::max(r.longestWaitMs, now - last);
                 r.latestMs = std::max(r.latestMs, now - sentAt);
                 last = now;
             }
@@ -487,8 +491,9 @@ TEST_F(RelayTest, SixPlayersPlayOnWhileOneStopsReadingUntilItIsDropped)
         }
         EXPECT_LT(r.longestGapMs, bound) << "a pause beside the stalled reader";
         EXPECT_LT(r.latestMs, bound) << "a pose held back";
-        std::printf("slot %d: longest gap %.1f ms, latest pose %.1f ms, departure at %.0f ms\n", slot,
-                    r.longestGapMs, r.latestMs, r.departedAtMs);
+        std::printf("slot %d: longest gap %.1f ms (%.1f ms with the senders' own pauses), latest pose %.1f ms, "
+                    "departure at %.0f ms\n",
+                    slot, r.longestGapMs, r.longestWaitMs, r.latestMs, r.departedAtMs);
     }
     std::printf("the machine took up to %.1f ms from a sleeping thread meanwhile\n", oversleptMs);
     EXPECT_LT(sent[kStalled].load(), kFrames) << "the stalled one was never dropped";
