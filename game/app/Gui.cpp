@@ -18,16 +18,33 @@ CEGUI::String text(const std::string& utf8)
     return CEGUI::String(reinterpret_cast<const CEGUI::utf8*>(valid.c_str()));
 }
 
-CEGUI::String plainText(const std::string& utf8)
+std::string escaped(const std::string& utf8)
 {
-    std::string escaped;
-    escaped.reserve(utf8.size());
+    std::string out;
+    out.reserve(utf8.size());
     for (char c : utf8) {
         if (c == '\\' || c == '[')
-            escaped += '\\';
-        escaped += c;
+            out += '\\';
+        out += c;
     }
-    return text(escaped);
+    return out;
+}
+
+CEGUI::String plainText(const std::string& utf8)
+{
+    return text(escaped(utf8));
+}
+
+CEGUI::String plainText(const CEGUI::String& text)
+{
+    CEGUI::String out;
+    out.reserve(text.length());
+    for (size_t i = 0; i < text.length(); ++i) {
+        if (text[i] == '\\' || text[i] == '[')
+            out += '\\';
+        out += text[i];
+    }
+    return out;
 }
 
 CEGUI::GUIContext& context()

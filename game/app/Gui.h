@@ -22,6 +22,10 @@ CEGUI::String text(const std::string& utf8);
 // formatting tag and '\' as escaping the next character, which a path
 // ("D:\Zoprax9\...") or a file name must not be.
 CEGUI::String plainText(const std::string& utf8);
+CEGUI::String plainText(const CEGUI::String& text);
+// The bytes of a text with its '[' and '\' escaped, for what takes bytes on
+// the way to a window.
+std::string escaped(const std::string& utf8);
 
 CEGUI::GUIContext& context();
 // A window by its path from the root window.

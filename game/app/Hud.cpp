@@ -305,7 +305,7 @@ bool Hud::isEnergyVisible(int32_t bar) const
 void Hud::setEnergyText(int32_t bar, const std::string& value, int32_t view)
 {
     if (bar >= 0 && bar < kBars && validView(view))
-        setText(m_views[view].energy[bar], value);
+        setText(m_views[view].energy[bar], gui::escaped(value));
 }
 
 void Hud::setEnergy(int32_t bar, float value, int32_t view)

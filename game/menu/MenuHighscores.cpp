@@ -132,7 +132,7 @@ void Menu::fillHighscoreRows(const char* screen, const HighscoreTable* table)
         const HighscoreEntry& entry = table->entry(row);
         m_windows[rowName(screen, "ImgKart", row + 1)]->setProperty("Image", gui::text(portrait("PortraitsSmall", entry.kart, "")));
         CEGUI::Window* name = m_windows[rowName(screen, "LblName", row + 1)];
-        name->setText(drawableText(*name, gui::text(entry.name)));
+        name->setText(gui::plainText(drawableText(*name, gui::text(entry.name))));
         m_windows[rowName(screen, "LblTime", row + 1)]->setText(scoring::formatTime(entry.time));
         if (!career)
             continue;

@@ -111,7 +111,7 @@ void Menu::showLobby(bool host)
         DWORD size = sizeof(name);
         computer = GetComputerNameA(name, &size) ? name : "";
     }
-    hostLabel->setText(labelled(m_textTable->getText(20050), gui::text(computer)));
+    hostLabel->setText(labelled(m_textTable->getText(20050), gui::plainText(computer)));
     hostLabel->setVisible(true);
     for (int32_t slot = 0; slot < kLobbySlots; ++slot) {
         m_lobbyNames[slot] = "";
@@ -292,15 +292,13 @@ void Menu::dropLobbySlot(int32_t slot)
     // Told once: the player's own goodbye and the relay's news both come.
     if (m_lobbyKart[slot] != -1 || m_lobbyReady[slot] != SlotNoHuman) {
         const CEGUI::String& name = m_lobbyNames[slot];
-        if (name.empty()) {
+        const CEGUI::String form = m_textTable->getText(kTextPlayerLeft);
+        const size_t at = form.find("%s");
+        if (name.empty() || at == CEGUI::String::npos)
             showLobbyMessage(m_textTable->getText(kTextSomeoneLeft));
-        } else {
-            std::string text = m_textTable->getText(kTextPlayerLeft).c_str();
-            const size_t at = text.find("%s");
-            if (at != std::string::npos)
-                text.replace(at, 2, name.c_str());
-            showLobbyMessage(gui::text(text));
-        }
+        else
+            // The name shows as it was typed, brackets and all.
+            showLobbyMessage(form.substr(0, at) + gui::plainText(name) + form.substr(at + 2));
     }
     m_lobbyKart[slot] = -1;
     m_lobbyNames[slot] = "";
@@ -325,7 +323,7 @@ void Menu::refreshLobbySlots()
             "Image", gui::image("Speed", ready == SlotWaiting ? "IconWaiting"
                                          : ready == SlotReady ? "IconReady"
                                                           : "FullTransparentBrush"));
-        m_windows[rowName("LblName", row)]->setText(m_lobbyNames[row]);
+        m_windows[rowName("LblName", row)]->setText(gui::plainText(m_lobbyNames[row]));
         const KartInfo* kart = m_lobbyKart[row] >= 0 ? m_application->kartAt(m_lobbyKart[row]) : nullptr;
         m_windows[rowName("ImgKart", row)]->setProperty(
             "Image", m_lobbyKart[row] < 0 ? gui::image("Speed", "FullTransparentBrush")

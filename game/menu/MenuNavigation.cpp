@@ -108,7 +108,7 @@ void Menu::refreshProfileSlot(int32_t slot)
     const bool used = m_profileStore && !m_profileStore->isEmpty(slot);
     const std::string kart = used ? m_profileStore->getKart(0, slot) : std::string();
     if (used)
-        button->setText(drawableText(*button, gui::text(m_profileStore->getName(0, slot))) + "\n"
+        button->setText(gui::plainText(drawableText(*button, gui::text(m_profileStore->getName(0, slot)))) + "\n"
                         + gui::text(m_profileStore->getCreationDate(slot) + "\n" + m_profileStore->getCreationTime(slot)));
     else
         button->setText(m_textTable->getText(1104));

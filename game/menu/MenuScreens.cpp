@@ -95,7 +95,7 @@ bool Menu::onScreenKey(const CEGUI::EventArgs& e)
 void Menu::buildMainMenu()
 {
     loadScreen(screenManifest("MainMenu.layout"));
-    m_windows["MainMenu/LblVersion"]->setText(gui::text(m_application->m_settings.gameversion));
+    m_windows["MainMenu/LblVersion"]->setText(gui::plainText(m_application->m_settings.gameversion));
     subscribe("MainMenu/BtnMultiplayer", clicked(), &Menu::onMainMenuMultiplayer);
     subscribe("MainMenu/BtnNewProfile", clicked(), &Menu::onMainMenuNewProfile);
     subscribe("MainMenu/BtnLoadProfile", clicked(), &Menu::onMainMenuLoadProfile);

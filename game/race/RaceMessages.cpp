@@ -5,6 +5,7 @@
 
 #include "engine/core/base/Report.h"
 #include "game/app/Application.h"
+#include "game/app/Gui.h"
 #include "game/app/Hud.h"
 #include "game/app/RaceSetup.h"
 #include "game/app/TextTable.h"
@@ -215,7 +216,7 @@ void Race::dropDepartedPlayers()
             std::string text = m_app->m_textTable->getText(kTextPlayerLeft).c_str();
             const size_t at = text.find("%s");
             if (at != std::string::npos)
-                text.replace(at, 2, m_setup->playerName[i]);
+                text.replace(at, 2, gui::escaped(m_setup->playerName[i]));
             m_hud->setMessage(text);
             m_messageUntil = raceClock() + kMessageTime;
         }

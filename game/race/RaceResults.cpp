@@ -65,7 +65,7 @@ void Race::showResults()
         if (row < 0 || row >= kMaxKarts || !m_resultsTime[row])
             continue;
         m_resultsTime[row]->setText(scoring::resultTime(kart.m_finishTime, timedRun, target));
-        m_resultsName[row]->setText(gui::text(m_setup->playerName[i]));
+        m_resultsName[row]->setText(gui::plainText(m_setup->playerName[i]));
         if (coinRace && m_resultsCoins[row]) {
             m_resultsCoins[row]->setText(std::to_string(m_resultCoins[i]));
             m_resultsCoins[row]->show();

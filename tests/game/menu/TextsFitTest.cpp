@@ -1,18 +1,33 @@
-// Texts that once ran over their windows, on our packed data set: in every
-// language each of them fits inside its window with room to spare on both
-// sides, drawn in the window's own font at the game's 1024 x 768 (the
-// fonts scale with the height, the layouts with the window).
+// The texts of the table on our packed data set, in every language: each
+// fits inside its window with room to spare on both sides, drawn in the
+// window's own font at the game's 1024 x 768 (the fonts scale with the
+// height, the layouts with the window); a text the window wraps keeps to its
+// height. Every screen of the menu is measured as the player reaches it after
+// choosing the language, with every value its selectors show, and the race's
+// display and dialogs with them.
 #include "MenuRig.h"
 
+#include "game/app/Gui.h"
 #include "game/app/Hud.h"
 #include "game/app/RaceSetup.h"
 #include "game/app/TextTable.h"
+#include "game/menu/ScreenManifest.h"
+#include "platform/d3d9/D3D9Types.h"
 
 #include <CEGUI/Font.h>
+#include <CEGUI/LeftAlignedRenderedString.h>
+#include <CEGUI/RenderedStringWordWrapper.h>
 #include <CEGUI/Window.h>
+#include <CEGUI/WindowManager.h>
+#include <CEGUI/widgets/Combobox.h>
+#include <CEGUI/widgets/Editbox.h>
+#include <CEGUI/widgets/ListboxItem.h>
+#include <CEGUI/widgets/PushButton.h>
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
+#include <sstream>
 #include <vector>
 
 namespace {
@@ -74,6 +89,269 @@ TEST(TextsFit, TheMenuChoicesAndTheRaceStartMessageFitTheirWindowsInEveryLanguag
             }
         }
     }
+    table.language = language;
+}
+
+const char* const kLanguages[5] = {"DE", "EN", "FR", "SP", "IT"};
+
+// Windows whose text is typed, picked from a list or drawn by the widget's
+// parts: their text is not a label's.
+bool holdsLabel(const CEGUI::Window& window)
+{
+    for (const char* type : {"Editbox", "Combobox", "ComboDropList", "Listbox", "MultiColumnList", "Slider",
+                             "Scrollbar", "Thumb"})
+        if (window.getType().find(type) != CEGUI::String::npos)
+            return false;
+    return true;
+}
+
+// How the text runs over its window, in words; "" when it fits. A window
+// that wraps its words must hold all its lines in its height; one that does
+// not, each line within the share of its width and all of them in its
+// height.
+std::string overflow(const CEGUI::Window& window)
+{
+    const CEGUI::Font* font = window.getFont();
+    const CEGUI::Sizef size = window.getUnclippedOuterRect().get().getSize();
+    if (!font || size.d_width <= 0.0f || size.d_height <= 0.0f)
+        return "";
+    const bool wraps = window.isPropertyPresent("HorzFormatting") &&
+                       window.getProperty("HorzFormatting").find("WordWrap") != CEGUI::String::npos;
+    std::ostringstream out;
+    if (wraps) {
+        // Wrapped within the share of the width, as the other texts keep to it.
+        CEGUI::RenderedStringWordWrapper<CEGUI::LeftAlignedRenderedString> wrapped(window.getRenderedString());
+        wrapped.format(&window, CEGUI::Sizef(size.d_width * kFill, size.d_height));
+        const float width = wrapped.getHorizontalExtent(&window);
+        const float height = wrapped.getVerticalExtent(&window);
+        if (width > size.d_width * kFill)
+            out << "a word " << width << " wide in " << size.d_width;
+        else if (height > size.d_height)
+            out << wrapped.getFormattedLineCount() << " lines " << height << " high in " << size.d_height;
+        return out.str();
+    }
+    const CEGUI::String& text = window.getTextVisual();
+    size_t lines = 0;
+    for (size_t start = 0; start <= text.length(); ++lines) {
+        size_t end = text.find('\n', start);
+        if (end == CEGUI::String::npos)
+            end = text.length();
+        const float width = font->getTextExtent(text.substr(start, end - start));
+        if (width > size.d_width * kFill) {
+            out << width << " wide in " << size.d_width;
+            return out.str();
+        }
+        start = end + 1;
+    }
+    // Every line but the last takes the font's spacing, the last its height.
+    const float height = float(lines - 1) * font->getLineSpacing() + font->getFontHeight();
+    if (height > size.d_height)
+        out << lines << " lines " << height << " high in " << size.d_height;
+    return out.str();
+}
+
+// Every label under the root whose text is one of the table's, checked; what
+// runs over, once each. Hidden windows count too where they show as the
+// game goes on.
+void checkLabels(const CEGUI::Window& root, const std::set<CEGUI::String>& table, const char* language,
+                 size_t& checked, std::set<std::string>& over, bool hidden = false)
+{
+    for (size_t i = 0; i < root.getChildCount(); ++i) {
+        const CEGUI::Window& child = *root.getChildAtIdx(i);
+        if ((!hidden && !child.isVisible()) || !holdsLabel(child))
+            continue;
+        if (table.count(child.getText())) {
+            ++checked;
+            const std::string runs = overflow(child);
+            if (!runs.empty())
+                over.insert(std::string(language) + " " + child.getNamePath().c_str() + " \"" +
+                            child.getText().c_str() + "\" in " + child.getFont()->getName().c_str() + ": " + runs);
+        }
+        checkLabels(child, table, language, checked, over, hidden);
+    }
+}
+
+// Each value a selector shows, from one press of its button to the next.
+struct Selector {
+    const char* button;
+    const char* label;
+};
+const Selector kSelectors[] = {
+    {"SingleRace/BtnTrackInc", "SingleRace/ImgTrack"},      {"SingleRace/BtnCcmInc", "SingleRace/LblCcm"},
+    {"SingleRace/BtnLapsInc", "SingleRace/LblLaps"},        {"LastManStanding/BtnTrackInc", "LastManStanding/ImgTrack"},
+    {"TwoPlayers/BtnGameInc", "TwoPlayers/LblGame"},        {"TwoPlayers/BtnTrackInc", "TwoPlayers/ImgTrack"},
+    {"TwoPlayers/BtnKart1Inc", "TwoPlayers/ImgKart1"},      {"TwoPlayers/BtnLapsInc", "TwoPlayers/LblLaps"},
+    {"TwoPlayers/BtnCcmInc", "TwoPlayers/LblCcm"},          {"LastManStanding/BtnCcmInc", "LastManStanding/LblCcm"},
+    {"Profile/BtnCharacterNext", "Profile/ImgCharacter"},
+};
+
+TEST(TextsFit, EveryLabelOfEveryScreenFitsItsWindowInEveryLanguage)
+{
+    MenuRig rig("texts-fit-screens");
+    std::string why;
+    ASSERT_TRUE(rig.start(why)) << why;
+    rig.app->m_settings.multilanguage = 1;
+    rig.addProfile();
+    rig.addSeason();
+    rig.openMenu();
+    rig.settle();
+    ASSERT_EQ(rig.shown(), "MainMenu");
+    // Every screen's texts once: the ranking, career and shop are filled
+    // as they are shown.
+    for (const char* button : {"MainMenu/BtnLoadProfile", "Singleplayer/BtnCareer", "Ranking/BtnContinue",
+                               "Career/BtnShop"}) {
+        rig.click(button);
+        rig.settle();
+    }
+
+    for (uint32_t language : {0u, 2u, 3u, 4u, 1u}) {
+        SCOPED_TRACE(kLanguages[language]);
+        rig.click("Shop/BtnBack");
+        rig.settle();
+        ASSERT_EQ(rig.shown(), "Career");
+        rig.click("Career/BtnBack");
+        rig.settle();
+        rig.click("Singleplayer/BtnBack");
+        rig.settle();
+        ASSERT_EQ(rig.shown(), "MainMenu");
+        rig.click("MainMenu/BtnOptions");
+        rig.settle();
+        rig.choose("Options/CboLanguage", language);
+        rig.click("Options/BtnOk");
+        rig.settle();
+        ASSERT_EQ(rig.shown(), "MainMenu");
+        ASSERT_EQ(rig.app->m_textTable->language, language);
+        for (const char* button : {"MainMenu/BtnLoadProfile", "Singleplayer/BtnCareer", "Ranking/BtnContinue",
+                                   "Career/BtnShop"}) {
+            rig.click(button);
+            rig.settle();
+        }
+        ASSERT_EQ(rig.shown(), "Shop");
+
+        std::set<std::string> over;
+        for (const Selector& selector : kSelectors) {
+            CEGUI::Window* button = rig.window(selector.button);
+            const CEGUI::Window* label = rig.window(selector.label);
+            ASSERT_TRUE(button && label) << selector.button;
+            for (int press = 0; press < 10; ++press) {
+                CEGUI::WindowEventArgs args(button);
+                button->fireEvent(CEGUI::PushButton::EventClicked, args, CEGUI::PushButton::EventNamespace);
+                const std::string runs = overflow(*label);
+                if (!runs.empty())
+                    over.insert(std::string(kLanguages[language]) + " " + selector.label + " \"" +
+                                label->getText().c_str() + "\" in " + label->getFont()->getName().c_str() + ": " +
+                                runs);
+            }
+        }
+
+        // The texts of the table in this language.
+        std::set<CEGUI::String> table;
+        for (int32_t id = 0; id < 100000; ++id)
+            if (rig.app->m_textTable->hasText(language, id))
+                table.insert(rig.app->m_textTable->getText(id));
+        size_t checked = 0;
+        std::set<std::string> roots;
+        for (const ScreenManifest& screen : screenManifests())
+            if (const CEGUI::Window* root = rig.window(screen.root); root && roots.insert(screen.root).second)
+                checkLabels(*root, table, kLanguages[language], checked, over);
+        EXPECT_GT(checked, 150u);
+        // What a combo box shows in its box: every entry of its list, and
+        // for the video modes, which follow the display, the widest a
+        // display gives.
+        for (const char* path : {"Options/CboVideoMode", "Options/CboLanguage"}) {
+            auto* combo = dynamic_cast<CEGUI::Combobox*>(rig.window(path));
+            ASSERT_NE(combo, nullptr) << path;
+            std::vector<CEGUI::String> entries;
+            for (size_t i = 0; i < combo->getItemCount(); ++i)
+                entries.push_back(combo->getListboxItemFromIndex(i)->getText());
+            D3DDISPLAYMODE widest{};
+            widest.Width = 2560;
+            widest.Height = 1600;
+            for (const VideoMode& mode : Menu::videoModes({widest}, true))
+                entries.push_back(mode.label);
+            const CEGUI::Window& box = *combo->getEditbox();
+            const float room = box.getUnclippedOuterRect().get().getWidth() * kFill;
+            for (const CEGUI::String& entry : entries) {
+                const float width = box.getFont()->getTextExtent(entry);
+                if (width > room)
+                    over.insert(std::string(kLanguages[language]) + " " + path + " \"" + entry.c_str() + "\": " +
+                                std::to_string(width) + " wide in " + std::to_string(room));
+            }
+        }
+        for (const std::string& text : over)
+            ADD_FAILURE() << text;
+    }
+}
+
+// The race's display and dialogs, in each language: the HUD's captions and
+// places with one view and with two, the pause dialog, and the results'
+// headers and places of both results layouts.
+TEST(TextsFit, TheRaceDisplayAndItsDialogsFitInEveryLanguage)
+{
+    MenuRig rig("texts-fit-race");
+    std::string why;
+    ASSERT_TRUE(rig.start(why)) << why;
+    RaceSetup setup;
+    ASSERT_FALSE(rig.app->m_config.singleRaceTracks().empty());
+    setup.level = rig.app->m_config.singleRaceTracks().front();
+    TextTable& table = *rig.app->m_textTable;
+    const uint32_t language = table.language;
+
+    std::vector<LoadedScreen> dialogs;
+    dialogs.push_back(loadScreenLayout({"Pause.layout", "Pause", {"Pause/BtnContinue", "Pause/Note/LblNote"}}));
+    dialogs.push_back(loadScreenLayout({"Results.layout", "Results", {"Results/LblHeader", "Results/LblRank01"}}));
+    const struct {
+        size_t dialog;
+        const char* window;
+        std::vector<int32_t> texts;
+    } cases[] = {
+        {0, "Pause/BtnContinue", {10340, 10350, 10360}},
+        {0, "Pause/Note/LblNote", {10370}},
+        // Single race, coin race, timed run, last man standing, a career's race.
+        {1, "Results/LblHeader", {5010, 5040, 5030, 5020, 5015}},
+        {1, "Results/LblRank01", {7000, 7010, 7020, 7030, 7040, 7050, 7060}},
+    };
+    std::set<std::string> over;
+    for (uint32_t l = 0; l < 5; ++l) {
+        table.language = l;
+        for (int32_t views : {1, 2}) {
+            Hud hud(rig.app.get(), &setup, views);
+            size_t checked = 0;
+            std::set<CEGUI::String> texts;
+            for (int32_t id : {10600, 10610, 10620, 10630})
+                texts.insert(table.getText(id));
+            checkLabels(*rig.window("HUD"), texts, kLanguages[l], checked, over, true);
+            EXPECT_EQ(checked, size_t(4 * views));
+            // The times beside the captions, at their longest.
+            for (int32_t view = 1; view <= views; ++view)
+                for (const char* value : {"LblTotalTimeValue", "LblLapTimeValue", "LblBestLapTimeValue"}) {
+                    CEGUI::Window& time =
+                        *rig.window("HUD/" + std::string(value) + (views == 2 ? std::to_string(view) : ""));
+                    const float width = time.getFont()->getTextExtent(Hud::formatTime(3599.99f));
+                    if (width > time.getUnclippedOuterRect().get().getWidth() * kFill)
+                        over.insert(std::string(time.getNamePath().c_str()) + ": " + std::to_string(width) + " wide");
+                }
+            for (int32_t rank = 0; rank < 7; ++rank) {
+                hud.setRank(rank, 0);
+                const CEGUI::Window& place = *rig.window(views == 2 ? "HUD/LblRankValue1" : "HUD/LblRankValue");
+                if (const std::string runs = overflow(place); !runs.empty())
+                    over.insert(std::string(kLanguages[l]) + " " + place.getText().c_str() + ": " + runs);
+            }
+        }
+        for (const auto& c : cases) {
+            CEGUI::Window* window = gui::find(dialogs[c.dialog].root, c.window);
+            for (int32_t id : c.texts) {
+                window->setText(table.getText(id));
+                if (const std::string runs = overflow(*window); !runs.empty())
+                    over.insert(std::string(kLanguages[l]) + " " + c.window + " \"" + window->getText().c_str() +
+                                "\": " + runs);
+            }
+        }
+    }
+    for (const std::string& text : over)
+        ADD_FAILURE() << text;
+    for (const LoadedScreen& dialog : dialogs)
+        CEGUI::WindowManager::getSingleton().destroyWindow(dialog.root);
     table.language = language;
 }
 

@@ -4,7 +4,9 @@
 // (profiles.dat) and leads through ranking and career to the next race, and
 // the pause dialog goes on, starts again or leaves.
 #include "DialogRig.h"
+#include "support/ShownText.h"
 
+#include "game/app/Gui.h"
 #include "game/menu/Highscores.h"
 #include "game/menu/ProfileStore.h"
 #include "game/race/Kart.h"
@@ -42,7 +44,9 @@ TEST(RaceResults, ASingleRaceIsRankedShownAndEntersTheHighscores)
 {
     DialogRig rig;
     ASSERT_TRUE(rig.started());
-    rig.setUp(3);
+    // A name that reads like formatting to the GUI shows as it stands.
+    const std::string odd = "[colour='FFFF0000']Red\\";
+    rig.setUp(3).playerName[1] = odd;
     TestRace& race = rig.startRace();
     ASSERT_TRUE(race.loaded());
     EXPECT_FALSE(rig.shown("Results"));
@@ -70,7 +74,9 @@ TEST(RaceResults, ASingleRaceIsRankedShownAndEntersTheHighscores)
     EXPECT_TRUE(race.dialogShown());
     EXPECT_EQ(rig.text("Results/LblName01"), "driver 0");
     EXPECT_EQ(rig.text("Results/LblTime01"), scoring::formatTime(human.m_finishTime));
-    EXPECT_EQ(rig.text("Results/LblName" + std::string(second.m_rank == 1 ? "02" : "03")), "driver 1");
+    const ShownText oddName = shownText(*gui::find("Results/LblName" + std::string(second.m_rank == 1 ? "02" : "03")));
+    EXPECT_EQ(oddName.text, odd);
+    EXPECT_TRUE(oddName.plain);
     EXPECT_EQ(rig.text("Results/LblName04"), "");
 
     // The first time on this track enters its table at the top, on disk.
