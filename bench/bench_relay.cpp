@@ -3,6 +3,11 @@
 // when every client sends as fast as the others keep up, the forwarding
 // latency at the game's rate of 100 chunks per second and client, and the
 // same latency seen by five clients while the sixth has stopped reading.
+// With a bulk send of six megabytes from the first client half a second
+// in, the stalled client's queue runs full past the kernel's buffers; the
+// same bulk without a stalled client is the figure to compare with. Each
+// run reports the median, 99th percentile and largest forwarding latency
+// and the longest gap between two poses at any receiver.
 #include "game/net/NetControl.h"
 #include "game/net/NetServer.h"
 
@@ -22,6 +27,9 @@ using Clock = std::chrono::steady_clock;
 constexpr int kClients = 6;
 constexpr int32_t kPoseId = 37;
 constexpr int32_t kPoseBytes = 37;
+constexpr int32_t kBulkId = 600;
+constexpr int32_t kBulkBytes = 30000;
+constexpr int kBulkChunks = 200;
 
 int64_t nowNs()
 {
@@ -35,10 +43,16 @@ public:
     {
         int64_t sent;
         std::memcpy(&sent, payload + 1, sizeof sent);
-        m_latencyUs.push_back(double(nowNs() - sent) / 1000.0);
+        const int64_t now = nowNs();
+        m_latencyUs.push_back(double(now - sent) / 1000.0);
+        if (m_lastNs)
+            m_longestGapUs = std::max(m_longestGapUs, double(now - m_lastNs) / 1000.0);
+        m_lastNs = now;
         m_count.fetch_add(1, std::memory_order_release);
     }
-    std::vector<double> m_latencyUs; // read once the client is closed
+    std::vector<double> m_latencyUs; // read under the client's lock
+    int64_t m_lastNs = 0;
+    double m_longestGapUs = 0.0;
     std::atomic<int64_t> m_count{0};
 };
 
@@ -80,6 +94,16 @@ struct Game {
     {
         clients.clear();
         relay.reset();
+    }
+    void sendBulk(int client)
+    {
+        NetControl& net = *clients[size_t(client)];
+        for (int i = 0; i < kBulkChunks; ++i) {
+            net.beginChunk(kBulkId);
+            for (int32_t b = 0; b < kBulkBytes; ++b)
+                net.writeByte(uint8_t(b));
+            net.sendChunk();
+        }
     }
     void sendPose(int client)
     {
@@ -138,8 +162,14 @@ void BM_RelayThroughput(benchmark::State& state)
     }
 }
 
+// Takes bulk chunks and drops them.
+class BulkSink : public NetHandler {
+public:
+    void operator()(const uint8_t*, int32_t) override {}
+};
+
 // Every client but the stalled ones sends a pose each 10 ms for two seconds.
-void runAtGameRate(benchmark::State& state, bool sixthStalls)
+void runAtGameRate(benchmark::State& state, bool sixthStalls, bool bulk)
 {
     constexpr int kFrames = 200;
     for (auto _ : state) {
@@ -155,6 +185,7 @@ void runAtGameRate(benchmark::State& state, bool sixthStalls)
                 staller = new Staller;
                 game.clients[size_t(c)]->addHandler(kPoseId, kPoseBytes, staller);
             }
+            game.clients[size_t(c)]->addHandler(kBulkId, kBulkBytes, new BulkSink);
         }
         const auto start = Clock::now();
         std::vector<std::thread> threads;
@@ -163,6 +194,8 @@ void runAtGameRate(benchmark::State& state, bool sixthStalls)
                 for (int frame = 0; frame < kFrames; ++frame) {
                     std::this_thread::sleep_until(start + std::chrono::milliseconds(10 * frame + c));
                     game.sendPose(c);
+                    if (bulk && c == 0 && frame == 50)
+                        game.sendBulk(c);
                 }
             });
         for (auto& thread : threads)
@@ -180,10 +213,12 @@ void runAtGameRate(benchmark::State& state, bool sixthStalls)
         // Handlers run under their client's lock: the samples are copied under it.
         std::vector<double> all;
         int64_t received = 0;
+        double longestGap = 0.0;
         for (int c = 0; c < senders; ++c) {
             std::lock_guard<std::recursive_mutex> guard(game.clients[size_t(c)]->getLock());
             all.insert(all.end(), counters[size_t(c)]->m_latencyUs.begin(), counters[size_t(c)]->m_latencyUs.end());
             received += counters[size_t(c)]->m_count.load();
+            longestGap = std::max(longestGap, counters[size_t(c)]->m_longestGapUs);
         }
         if (staller)
             staller->release();
@@ -192,22 +227,35 @@ void runAtGameRate(benchmark::State& state, bool sixthStalls)
         state.counters["median_us"] = percentile(all, 0.5);
         state.counters["p99_us"] = percentile(all, 0.99);
         state.counters["max_us"] = percentile(all, 1.0);
+        state.counters["gap_ms"] = longestGap / 1000.0;
     }
 }
 
 void BM_RelayLatency100Hz(benchmark::State& state)
 {
-    runAtGameRate(state, false);
+    runAtGameRate(state, false, false);
 }
 
 void BM_RelayLatencySixthStalled(benchmark::State& state)
 {
-    runAtGameRate(state, true);
+    runAtGameRate(state, true, false);
+}
+
+void BM_RelayLatencyBulk(benchmark::State& state)
+{
+    runAtGameRate(state, false, true);
+}
+
+void BM_RelayLatencyBulkSixthStalled(benchmark::State& state)
+{
+    runAtGameRate(state, true, true);
 }
 
 BENCHMARK(BM_RelayThroughput)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RelayLatency100Hz)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RelayLatencySixthStalled)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RelayLatencyBulk)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RelayLatencyBulkSixthStalled)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

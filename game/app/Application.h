@@ -124,6 +124,8 @@ public:
     float m_progressLow = 0.0f;
     float m_progressHigh = 1.0f;
     uint8_t m_soundOff = 0;
+    // The address of the last LAN game joined: the Join box starts from it.
+    std::string m_lastJoinHost;
 private:
     Settings m_ownSettings;
 public:

@@ -138,6 +138,8 @@ void Hud::findWindows()
         v.coinLabel = find("LblCoins");
         v.minimap = find("ImgMinimap");
         v.uturn = find("ImgUTurn");
+        // Only races of one view, the network's, have news to tell.
+        v.message = m_viewCount == 1 ? find("LblMessage") : nullptr;
     }
 }
 
@@ -249,6 +251,20 @@ void Hud::setStartText(bool ready, int32_t view)
 {
     if (validView(view))
         setText(m_views[view].startLabel, text(ready ? kTextWaiting : kTextStart));
+}
+
+void Hud::setMessage(const std::string& text)
+{
+    CEGUI::Window* message = m_views[0].message;
+    if (!message)
+        return;
+    setText(message, text);
+    message->setVisible(!text.empty());
+}
+
+bool Hud::isMessageVisible() const
+{
+    return shownInView0(&ViewWindows::message);
 }
 
 void Hud::setCountdownVisible(bool show)

@@ -84,6 +84,10 @@ public:
     // Shows the slot's marker in every view at the world position's place on
     // the minimap.
     void updateMarker(int32_t slot, const Vector3& position);
+    void hideMarker(int32_t slot);
+    // The message line (one view only): a text for the player, or none.
+    void setMessage(const std::string& text);
+    bool isMessageVisible() const;
 
     // The game's one time format: minutes, seconds and hundredths.
     static std::string formatTime(float seconds);
@@ -117,6 +121,7 @@ private:
         CEGUI::Window* coinLabel = nullptr;
         CEGUI::Window* uturn = nullptr;
         CEGUI::Window* minimap = nullptr;
+        CEGUI::Window* message = nullptr;
         CEGUI::Window* markers[kMarkers] = {};
     };
 

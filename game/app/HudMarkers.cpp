@@ -78,6 +78,15 @@ int32_t Hud::addMarker(int32_t colourView0, int32_t colourView1)
     return slot;
 }
 
+void Hud::hideMarker(int32_t slot)
+{
+    if (slot < 0 || slot >= kMarkers)
+        return;
+    for (int32_t view = 0; view < m_viewCount; ++view)
+        if (CEGUI::Window* marker = m_views[view].markers[slot])
+            marker->hide();
+}
+
 void Hud::updateMarker(int32_t slot, const Vector3& position)
 {
     if (slot < 0 || slot >= kMarkers)

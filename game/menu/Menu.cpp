@@ -17,6 +17,7 @@
 #include "game/menu/ProfileStore.h"
 #include "game/menu/RankingScreen.h"
 #include "game/menu/ShopScreen.h"
+#include "game/net/NetControl.h"
 
 #include <CEGUI/Exceptions.h>
 #include <CEGUI/GUIContext.h>
@@ -238,8 +239,11 @@ void Menu::chooseFirstScreen(const RaceSetup& setup)
         }
         break;
     case 2:
-        // A race that lost its game says so over the multiplayer screen.
-        m_connectionNoticePending = setup.connectionLost;
+        // A race that lost its game says so over the multiplayer screen:
+        // the host that left, or the connection.
+        m_connectionNotice = !setup.connectionLost ? 0
+                             : NetControl::getInstance().getState() == NetControl::StateHostLeft ? kTextHostLeft
+                                                                                                 : kTextConnectionLost;
         showMultiplayer();
         break;
     default:
@@ -250,6 +254,8 @@ void Menu::chooseFirstScreen(const RaceSetup& setup)
 
 Menu::~Menu()
 {
+    if (m_joinKind != JoinKind::None)
+        NetControl::getInstance().cancelConnect();
     removeLobbyHandlers();
     Application& app = *m_application;
     if (m_result == 1)

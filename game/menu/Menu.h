@@ -49,6 +49,7 @@ class Window;
 // once a frame until it answers quit (1) or start the race (2), destroy.
 class Menu : public MenuStage {
 public:
+    enum class JoinKind { None, Hosting, Joining };
     // A fade lasts this long; while one runs the GUI gets no input.
     static constexpr double kFadeSeconds = 0.5;
     // The lobby's player slots: the host's (0), the guests' and one more.
@@ -80,6 +81,8 @@ public:
     bool loadFailed() const { return m_loadFailed; }
     int32_t trophyIndex() const { return m_trophyIndex; }
     bool fading() const { return m_fadeInWindow || m_fadeOutWindow; }
+    // A LAN game is being hosted or joined: the connection is under way.
+    bool connecting() const { return m_joinKind != JoinKind::None; }
     // A window of the menu's screens by its path ("MainMenu/BtnExit"); null
     // when no screen has it.
     CEGUI::Window* window(const std::string& path) const;
@@ -89,6 +92,12 @@ public:
     const MenuFocus& focus() const { return m_focus; }
 
 private:
+    // The notices of a LAN game that went away, and of a player who left.
+    static constexpr int32_t kTextConnectionLost = 20020;
+    static constexpr int32_t kTextHostLeft = 20061;
+    static constexpr int32_t kTextPlayerLeft = 20060;
+    static constexpr int32_t kTextSomeoneLeft = 20062;
+
     struct CreditsLine {
         float x, y, height, startY;
         CEGUI::Window* window;
@@ -153,6 +162,16 @@ private:
     void showShop();
     void showJoin();
     void closeJoin();
+    // Hosting or joining a LAN game: the connection is made over frames of
+    // their own under a message box that the player may cancel (its button
+    // or Escape); the menu keeps drawing meanwhile.
+    void startJoining(bool host);
+    void updateJoining();
+    void cancelJoining();
+    // The Join message box with the text over the screen (the Join dialog
+    // is hidden under it).
+    void showJoinMessage(CEGUI::Window* over, const CEGUI::String& text);
+    void closeJoinMessage();
     void showWinning();
     void showOptions();
     void fillOptions();
@@ -186,9 +205,15 @@ private:
     // wait for the host's state and the connection.
     void updateLobby();
     void leaveLobby();
-    // The message that a network race lost its game, over the multiplayer
+    // The message that a network game went away, over the multiplayer
     // screen once it is in.
     void showConnectionNotice();
+    // Leaves the lobby, saying why over the multiplayer screen (a text
+    // number; 0 says nothing).
+    void leaveLobbyWith(int32_t notice);
+    // A player that left: its row goes, and the lobby says who it was.
+    void dropLobbySlot(int32_t slot);
+    void showLobbyMessage(const CEGUI::String& text);
     void refreshLobbySlots();
     void updateLobbyStart();
     // A received message, applied once it named nothing out of range.
@@ -432,7 +457,18 @@ private:
     // Menu clock at which a guest asked for the host's state; -1 when it
     // waits for none.
     double m_lobbyWaitStart = -1.0;
-    bool m_connectionNoticePending = false;
+    // The text told over the multiplayer screen once it is in; 0 none.
+    int32_t m_connectionNotice = 0;
+    // The lobby's message line shows until this menu time.
+    double m_lobbyMessageUntil = -1.0;
+    // A game being hosted or joined; the host or address asked for.
+    JoinKind m_joinKind = JoinKind::None;
+    std::string m_joinHost;
+    // Hosting is tried again until this menu time while this program's
+    // relay still holds the game of an earlier host.
+    double m_hostRetryUntil = -1.0;
+    double m_hostRetryAt = -1.0;
+    uint16_t m_hostPort = 0;
     std::vector<CreditsLine> m_creditsLines;
     float m_creditsWrap = 0.0f;
     MenuFocus m_focus;

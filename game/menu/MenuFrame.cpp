@@ -12,6 +12,7 @@
 #include "platform/d3d9/Direct3DDevice9.h"
 #include "platform/gui/GuiRenderer.h"
 
+#include <CEGUI/EventArgs.h>
 #include <CEGUI/Window.h>
 
 #include <algorithm>
@@ -32,6 +33,7 @@ int32_t Menu::update()
 {
     if (m_loadFailed)
         return 1;
+    updateJoining();
     updateLobby();
     const bool fading = m_fadeInWindow || m_fadeOutWindow;
     if (fading)
@@ -42,10 +44,19 @@ int32_t Menu::update()
     render();
     if (!fading && m_input && m_input->m_keys[kEscape]) {
         m_input->m_keys[kEscape] = 0;
-        // Escape leaves the game only from the main menu; elsewhere it is
-        // swallowed.
+        // Escape leaves the game only from the main menu. In the LAN
+        // screens it is Back: it gives up a connection under way, closes the
+        // Join box or a message over it, and leaves the lobby; elsewhere it
+        // is swallowed.
         CEGUI::Window* mainMenu = m_screens["MainMenu"];
-        if (mainMenu && mainMenu->isActive())
+        const CEGUI::EventArgs none;
+        if (m_screens["Join_MessageBox"]->isVisible())
+            onJoinMessageOk(none);
+        else if (m_screens["Join"]->isVisible())
+            onJoinCancel(none);
+        else if (m_inLobby && shownScreen() == m_screens["Lobby"])
+            onLobbyBack(none);
+        else if (mainMenu && mainMenu->isActive())
             openDialog(mainMenu, m_screens["Exit"]);
     }
     m_timer.update();
@@ -97,7 +108,7 @@ void Menu::updateFades()
                 m_windows["Profile/EdtName"]->activate();
             CEGUI::Window* shown = m_fadeInWindow;
             m_fadeInWindow = nullptr;
-            if (shown == m_screens["Multiplayer"] && m_connectionNoticePending)
+            if (shown == m_screens["Multiplayer"] && m_connectionNotice)
                 showConnectionNotice();
             else if (noticesPending() && !m_screens["Join_MessageBox"]->isVisible())
                 showNotices(shown);

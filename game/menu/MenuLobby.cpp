@@ -11,6 +11,7 @@
 #include "game/app/RaceSetup.h"
 #include "game/app/TextTable.h"
 #include "game/menu/LobbyMessages.h"
+#include "game/menu/ProfileStore.h"
 #include "game/menu/SelectorSteps.h"
 #include "game/net/NetControl.h"
 #include "platform/win/ComputerName.h"
@@ -29,8 +30,19 @@ namespace {
 // last slot, at most this long.
 constexpr int32_t kWaitingMarker = -2;
 constexpr double kStateAnswerWait = 5.0;
-// "The connection to the game was lost."
-constexpr int32_t kConnectionLostText = 20020;
+// The relay's news that a player left (its one byte is the slot), filed in
+// the inbox in the order it came with the lobby's own messages.
+constexpr int32_t kDeparture = 6;
+// How long the lobby's message line shows its news.
+constexpr double kLobbyMessageTime = 5.0;
+// "Host: " as the text table has it, with the space the file cannot keep.
+CEGUI::String labelled(const CEGUI::String& label, const CEGUI::String& value)
+{
+    CEGUI::String out = label;
+    while (!out.empty() && out[out.length() - 1] == ' ')
+        out.erase(out.length() - 1);
+    return out + " " + value;
+}
 
 enum ReadyState : int32_t { SlotWaiting = 0, SlotReady = 1, SlotNoHuman = 2 };
 
@@ -60,6 +72,7 @@ void Menu::registerLobbyHandlers()
 {
     for (int32_t id = Ccm; id <= Leave; ++id)
         net().addHandler(id, payloadSize(id), new LobbyInbox::Handler(m_lobbyInbox, id));
+    net().addHandler(kDeparture, 1, new LobbyInbox::Handler(m_lobbyInbox, kDeparture));
     m_lobbyHandlers = true;
 }
 
@@ -69,6 +82,7 @@ void Menu::removeLobbyHandlers()
         return;
     for (int32_t id = Ccm; id <= Leave; ++id)
         net().removeHandler(id);
+    net().removeHandler(kDeparture);
     m_lobbyHandlers = false;
 }
 
@@ -82,19 +96,23 @@ void Menu::showLobby(bool host)
 {
     m_lobbyInbox.clear();
     m_application->attachMenuKarts();
+    // The player's name from the profile, before the lobby hears of edits.
+    if (m_profileStore && !m_profileStore->isEmpty())
+        m_windows["Lobby/EdtName"]->setText(gui::text(m_profileStore->getName(0)));
     m_inLobby = true;
     m_lobbyHost = host;
+    m_lobbyMessageUntil = -1.0;
+    m_windows["Lobby/LblMessage"]->setText("");
+    // The host's computer: this one's name, or the one the guest joined.
     CEGUI::Window* hostLabel = m_windows["Lobby/ImgPlayerList/LblHost"];
+    std::string computer = m_joinHost;
     if (host) {
         char name[MAX_COMPUTERNAME_LENGTH + 1] = {};
         DWORD size = sizeof(name);
-        const std::string computer = GetComputerNameA(name, &size) ? name : "";
-        hostLabel->setText(m_textTable->getText(20050) + gui::plainText(computer));
-        hostLabel->setVisible(true);
-    } else {
-        hostLabel->setText("");
-        hostLabel->setVisible(false);
+        computer = GetComputerNameA(name, &size) ? name : "";
     }
+    hostLabel->setText(labelled(m_textTable->getText(20050), gui::plainText(computer)));
+    hostLabel->setVisible(true);
     for (int32_t slot = 0; slot < kLobbySlots; ++slot) {
         m_lobbyNames[slot] = "";
         m_lobbyReady[slot] = SlotNoHuman;
@@ -237,19 +255,55 @@ void Menu::updateLobby()
     } else if (m_lobbyWaitStart >= 0.0 && m_timer.m_total - m_lobbyWaitStart > kStateAnswerWait) {
         // A host that never answers is no host.
         net().disconnect();
-        leaveLobby();
+        leaveLobbyWith(kTextConnectionLost);
         return;
     }
+    if (m_lobbyMessageUntil >= 0.0 && m_timer.m_total >= m_lobbyMessageUntil) {
+        m_lobbyMessageUntil = -1.0;
+        m_windows["Lobby/LblMessage"]->setText("");
+    }
     if (!net().isConnected() && net().getState() != NetControl::StateDisconnected)
-        leaveLobby();
+        leaveLobbyWith(net().getState() == NetControl::StateHostLeft ? kTextHostLeft : kTextConnectionLost);
 }
 
 void Menu::showConnectionNotice()
 {
-    m_connectionNoticePending = false;
-    m_messageUnder = m_screens["Multiplayer"];
-    m_windows["Join_MessageBox/LblMessage"]->setText(m_textTable->getText(kConnectionLostText));
-    openDialog(m_screens["Multiplayer"], m_screens["Join_MessageBox"]);
+    const int32_t notice = m_connectionNotice;
+    m_connectionNotice = 0;
+    showJoinMessage(m_screens["Multiplayer"], m_textTable->getText(notice));
+}
+
+void Menu::leaveLobbyWith(int32_t notice)
+{
+    m_connectionNotice = notice;
+    leaveLobby();
+}
+
+void Menu::showLobbyMessage(const CEGUI::String& text)
+{
+    m_windows["Lobby/LblMessage"]->setText(text);
+    m_lobbyMessageUntil = m_timer.m_total + kLobbyMessageTime;
+}
+
+void Menu::dropLobbySlot(int32_t slot)
+{
+    if (slot <= 0 || slot >= kLobbySlots || slot == ownSlot())
+        return;
+    // Told once: the player's own goodbye and the relay's news both come.
+    if (m_lobbyKart[slot] != -1 || m_lobbyReady[slot] != SlotNoHuman) {
+        const CEGUI::String& name = m_lobbyNames[slot];
+        const CEGUI::String form = m_textTable->getText(kTextPlayerLeft);
+        const size_t at = form.find("%s");
+        if (name.empty() || at == CEGUI::String::npos)
+            showLobbyMessage(m_textTable->getText(kTextSomeoneLeft));
+        else
+            // The name shows as it was typed, brackets and all.
+            showLobbyMessage(form.substr(0, at) + gui::plainText(name) + form.substr(at + 2));
+    }
+    m_lobbyKart[slot] = -1;
+    m_lobbyNames[slot] = "";
+    m_lobbyReady[slot] = SlotNoHuman;
+    updateLobbyStart();
 }
 
 void Menu::leaveLobby()
@@ -281,6 +335,14 @@ void Menu::refreshLobbySlots()
 
 void Menu::applyLobbyMessage(int32_t id, const uint8_t* payload, int32_t size)
 {
+    if (id == kDeparture) {
+        // The host's departure ends the connection, which the frame sees.
+        if (size == 1 && payload[0] > 0 && payload[0] < kLobbySlots) {
+            net().forgetDeparture(payload[0]);
+            dropLobbySlot(payload[0]);
+        }
+        return;
+    }
     Limits limits;
     limits.karts = int32_t(m_application->m_config.karts().size());
     limits.tracks = int32_t(trackList(m_lobbyGame).size());
@@ -330,13 +392,10 @@ void Menu::applyLobbyMessage(int32_t id, const uint8_t* payload, int32_t size)
         if (f.slot == 0) {
             // The host left: the game is over.
             net().disconnect();
-            leaveLobby();
+            leaveLobbyWith(kTextHostLeft);
             break;
         }
-        m_lobbyKart[f.slot] = -1;
-        m_lobbyNames[f.slot] = "";
-        m_lobbyReady[f.slot] = SlotNoHuman;
-        updateLobbyStart();
+        dropLobbySlot(f.slot);
         break;
     default:
         break;

@@ -14,6 +14,7 @@
 #include "game/menu/RankingScreen.h"
 #include "game/menu/ShopScreen.h"
 #include "game/net/NetControl.h"
+#include "game/net/NetServer.h"
 
 #include <CEGUI/Window.h>
 #include <CEGUI/widgets/Editbox.h>
@@ -38,8 +39,51 @@ const struct {
     {"SelectedPushedImage", "_Large_Selected"}, {"SelectedDisabledImage", "_Small_Disabled"},
 };
 
-// A local relay that refuses so often is not coming back.
-constexpr int kCreateGameAttempts = 5;
+// How long hosting is tried again while this program's relay still holds
+// the game of an earlier host (one that is leaving), and how often.
+constexpr double kHostRetryTime = 2.0;
+constexpr double kHostRetryPause = 0.1;
+
+constexpr int32_t kTextOk = 1000;
+constexpr int32_t kTextCancel = 1040;
+constexpr int32_t kTextConnecting = 20030;
+constexpr int32_t kTextPortTaken = 20040;
+
+// What the player is told when a join failed.
+int32_t failureText(NetControl::Failure failure)
+{
+    using F = NetControl::Failure;
+    switch (failure) {
+    case F::NameNotFound:
+        return 20011;
+    case F::NobodyListening:
+        return 20012;
+    case F::Unreachable:
+        return 20013;
+    case F::NoGame:
+        return 20014;
+    case F::GameStarted:
+        return 20015;
+    case F::GameFull:
+        return 20016;
+    case F::NoAnswer:
+        return 20017;
+    case F::HostTaken:
+        return 20018;
+    default:
+        return 20010;
+    }
+}
+
+// "%d" in a text replaced by the number.
+CEGUI::String withNumber(const CEGUI::String& text, int32_t number)
+{
+    std::string out = text.c_str();
+    const size_t at = out.find("%d");
+    if (at != std::string::npos)
+        out.replace(at, 2, std::to_string(number));
+    return gui::text(out);
+}
 
 } // namespace
 
@@ -141,6 +185,9 @@ void Menu::showJoin()
     multiplayer->deactivate();
     openDialog(multiplayer, m_screens["Join"]);
     auto* host = static_cast<CEGUI::Editbox*>(m_windows["Join/EdtHost"]);
+    // The last game joined, else this computer's name from the build.
+    if (!m_application->m_lastJoinHost.empty())
+        host->setText(gui::text(m_application->m_lastJoinHost));
     host->activate();
     host->setCaretIndex(host->getText().length());
 }
@@ -372,22 +419,7 @@ bool Menu::onMultiplayerTwoPlayers(const CEGUI::EventArgs&)
 
 bool Menu::onMultiplayerCreateGame(const CEGUI::EventArgs&)
 {
-    // This program's own relay accepts at once; a few tries cover its start.
-    NetControl& net = NetControl::getInstance();
-    bool connected = false;
-    for (int attempt = 0; attempt < kCreateGameAttempts && !connected; ++attempt) {
-        if (attempt > 0)
-            std::this_thread::yield();
-        connected = net.connect("localhost", true);
-    }
-    if (!connected) {
-        m_messageUnder = m_screens["Multiplayer"];
-        m_windows["Join_MessageBox/LblMessage"]->setText(m_textTable->getText(20010));
-        openDialog(m_screens["Multiplayer"], m_screens["Join_MessageBox"]);
-        return true;
-    }
-    fadeOut(m_screens["Multiplayer"]);
-    showLobby(true);
+    startJoining(true);
     return true;
 }
 
@@ -406,22 +438,8 @@ bool Menu::onMultiplayerBack(const CEGUI::EventArgs&)
 
 bool Menu::onJoinOk(const CEGUI::EventArgs&)
 {
-    const std::string host = m_windows["Join/EdtHost"]->getText().c_str();
-    if (!NetControl::getInstance().connect(host, false)) {
-        CEGUI::Window* join = m_screens["Join"];
-        join->setModalState(false);
-        join->hide();
-        m_messageUnder = join;
-        m_windows["Join_MessageBox/LblMessage"]->setText(m_textTable->getText(20010));
-        CEGUI::Window* box = m_screens["Join_MessageBox"];
-        box->setModalState(true);
-        box->show();
-        box->activate();
-        return true;
-    }
-    closeJoin();
-    fadeOut(m_screens["Multiplayer"]);
-    showLobby(false);
+    m_joinHost = m_windows["Join/EdtHost"]->getText().c_str();
+    startJoining(false);
     return true;
 }
 
@@ -438,13 +456,122 @@ bool Menu::onJoinCancel(const CEGUI::EventArgs&)
 
 bool Menu::onJoinMessageOk(const CEGUI::EventArgs&)
 {
+    // While connecting the box's one button cancels.
+    if (m_joinKind != JoinKind::None) {
+        cancelJoining();
+        return true;
+    }
+    closeJoinMessage();
+    return true;
+}
+
+void Menu::showJoinMessage(CEGUI::Window* over, const CEGUI::String& text)
+{
+    m_messageUnder = over;
+    m_windows["Join_MessageBox/LblMessage"]->setText(text);
+    m_windows["Join_MessageBox/BtnOk"]->setText(m_textTable->getText(kTextOk));
+    CEGUI::Window* box = m_screens["Join_MessageBox"];
+    if (over == m_screens["Join"]) {
+        over->setModalState(false);
+        over->hide();
+        box->setModalState(true);
+        box->show();
+        box->activate();
+    } else {
+        openDialog(over, box);
+    }
+}
+
+void Menu::closeJoinMessage()
+{
     // Back to what it was opened over; the Join dialog was hidden under it.
     CEGUI::Window* under = m_messageUnder ? m_messageUnder : m_screens["MainMenu"];
     closeDialog(m_screens["Join_MessageBox"], under);
     restoreMessageBox();
-    if (under == m_screens["Join"])
+    if (under == m_screens["Join"]) {
         under->show();
-    return true;
+        m_windows["Join/EdtHost"]->activate();
+    }
+}
+
+void Menu::startJoining(bool host)
+{
+    NetControl& net = NetControl::getInstance();
+    CEGUI::Window* over = host ? m_screens["Multiplayer"] : m_screens["Join"];
+    uint16_t port = 0;
+    if (host) {
+        // This program's own relay, wherever it listens.
+        NetServer* relay = NetServer::current();
+        if (relay && !relay->isListening()) {
+            showJoinMessage(over, withNumber(m_textTable->getText(kTextPortTaken), relay->configuredPort()));
+            return;
+        }
+        m_joinHost = relay ? relay->localAddress() : "127.0.0.1";
+        port = relay ? relay->getPort() : 0;
+        if (m_joinKind == JoinKind::None)
+            m_hostRetryUntil = m_timer.m_total + kHostRetryTime;
+    }
+    m_hostPort = port;
+    net.startConnect(m_joinHost, host, port);
+    m_joinKind = host ? JoinKind::Hosting : JoinKind::Joining;
+    m_hostRetryAt = -1.0;
+    if (!m_screens["Join_MessageBox"]->isVisible())
+        showJoinMessage(over, m_textTable->getText(kTextConnecting));
+    m_windows["Join_MessageBox/BtnOk"]->setText(m_textTable->getText(kTextCancel));
+}
+
+void Menu::updateJoining()
+{
+    if (m_joinKind == JoinKind::None)
+        return;
+    NetControl& net = NetControl::getInstance();
+    if (m_hostRetryAt >= 0.0) {
+        if (m_timer.m_total >= m_hostRetryAt)
+            startJoining(true);
+        return;
+    }
+    switch (net.connectProgress()) {
+    case NetControl::Joining::Idle:
+    case NetControl::Joining::Pending:
+        return;
+    case NetControl::Joining::Joined: {
+        const bool host = m_joinKind == JoinKind::Hosting;
+        m_joinKind = JoinKind::None;
+        m_windows["Join_MessageBox/BtnOk"]->setText(m_textTable->getText(kTextOk));
+        CEGUI::Window* box = m_screens["Join_MessageBox"];
+        box->deactivate();
+        box->hide();
+        box->setModalState(false);
+        if (host) {
+            m_screens["Multiplayer"]->setModalState(true);
+        } else {
+            m_application->m_lastJoinHost = m_joinHost;
+            closeJoin();
+        }
+        fadeOut(m_screens["Multiplayer"]);
+        showLobby(host);
+        return;
+    }
+    case NetControl::Joining::Failed:
+        break;
+    }
+    // The game of an earlier host may still be letting go of the relay.
+    if (m_joinKind == JoinKind::Hosting && net.getFailure() == NetControl::Failure::HostTaken &&
+        m_timer.m_total < m_hostRetryUntil) {
+        m_hostRetryAt = m_timer.m_total + kHostRetryPause;
+        return;
+    }
+    m_joinKind = JoinKind::None;
+    m_windows["Join_MessageBox/LblMessage"]->setText(m_textTable->getText(failureText(net.getFailure())));
+    m_windows["Join_MessageBox/BtnOk"]->setText(m_textTable->getText(kTextOk));
+}
+
+void Menu::cancelJoining()
+{
+    NetControl::getInstance().cancelConnect();
+    m_joinKind = JoinKind::None;
+    m_hostRetryAt = -1.0;
+    closeJoinMessage();
 }
 
 bool Menu::onTwoPlayersBack(const CEGUI::EventArgs&)

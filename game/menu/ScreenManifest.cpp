@@ -84,6 +84,7 @@ std::vector<ScreenManifest> makeManifests()
                         "ImgPlayerList/LblHost"});
     append(w, rows("Lobby/ImgPlayerList", 1, 6, {"ImgKart%02d", "LblName%02d", "ImgReady%02d"}));
     w.push_back("Lobby/LblHeader");
+    w.push_back("Lobby/LblMessage");
     add("Lobby.layout", "Lobby", w);
     w = under("Options", {"LblHeader", "BtnOk", "BtnReset", "BtnCancel", "CboLanguage", "LblTextureDetail",
                           "LblTextureDetailLow", "OptTextureDetailLow", "LblTextureDetailMedium",

@@ -41,13 +41,28 @@ bool NetControl::connect(const std::string& host, bool asHost)
 {
     if (onReceiveThread())
         return false;
+    startConnect(host, asHost);
+    Joining joining;
+    while ((joining = connectProgress()) == Joining::Pending)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return joining == Joining::Joined;
+}
+
+void NetControl::startConnect(const std::string& host, bool asHost, uint16_t port)
+{
+    if (onReceiveThread())
+        return;
+    m_attempt.reset();
     m_ownSlot = 0;
     m_departedSlots = 0;
     m_bytesSent = 0;
     m_resyncDone = false;
     m_accepted = false;
     m_refused = false;
+    m_refusal = 0;
     m_state = StateOk;
+    m_failure = Failure::None;
+    m_asHost = asHost;
     // The old receive thread ends before the reader starts over.
     closeSocket();
     {
@@ -55,33 +70,94 @@ bool NetControl::connect(const std::string& host, bool asHost)
         m_reader.clear();
         m_unknownIds.reset();
     }
-    if (!ClientSocket::connect(host.c_str(), m_port, kReceiveThread | kNoDelay)) {
-        m_state = StateNoConnection;
-        return false;
-    }
-    beginChunk(asHost ? kJoinHost : kJoinGuest);
-    sendChunk();
+    // The join goes out as soon as the connection stands, not a frame later:
+    // the relay closes a connection that says nothing for a few seconds, and
+    // a busy machine's frame can take that long.
+    ChunkWriter join;
+    join.beginChunk(asHost ? kJoinHost : kJoinGuest);
+    join.finish();
+    m_attempt = std::make_unique<ConnectAttempt>(host, port ? port : m_port,
+                                                 std::chrono::milliseconds(int64_t(kConnectWait * 1000.0)), join.data());
+    m_phase = Phase::Connecting;
+}
 
-    Timer timer;
-    timer.start();
-    while (timer.getSeconds() < kConnectWait) {
-        if (m_accepted || m_refused || !isConnected())
+NetControl::Joining NetControl::fail(Failure failure, int32_t state)
+{
+    m_attempt.reset();
+    m_failure = failure;
+    m_state = state;
+    m_phase = Phase::Failed;
+    return Joining::Failed;
+}
+
+NetControl::Joining NetControl::connectProgress()
+{
+    switch (m_phase) {
+    case Phase::Idle:
+        return Joining::Idle;
+    case Phase::Joined:
+        return Joining::Joined;
+    case Phase::Failed:
+        return Joining::Failed;
+    case Phase::Connecting:
+        switch (m_attempt->outcome()) {
+        case ConnectAttempt::Outcome::Pending:
+            return Joining::Pending;
+        case ConnectAttempt::Outcome::NameNotFound:
+            return fail(Failure::NameNotFound, StateNoConnection);
+        case ConnectAttempt::Outcome::Refused:
+            return fail(Failure::NobodyListening, StateNoConnection);
+        case ConnectAttempt::Outcome::Unreachable:
+            return fail(Failure::Unreachable, StateNoConnection);
+        case ConnectAttempt::Outcome::Cancelled:
+            return fail(Failure::Cancelled, StateDisconnected);
+        case ConnectAttempt::Outcome::Connected:
             break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (!adopt(m_attempt->takeSocket(), kReceiveThread | kNoDelay))
+            return fail(Failure::Unreachable, StateNoConnection);
+        m_attempt.reset();
+        m_answerTimer = Timer();
+        m_answerTimer.start();
+        m_phase = Phase::Answering;
+        [[fallthrough]];
+    case Phase::Answering:
+        break;
     }
     if (m_refused) {
-        m_state = StateRefused;
-        return false;
+        switch (m_refusal.load()) {
+        case kRefusedNoGame:
+            return fail(Failure::NoGame, StateRefused);
+        case kRefusedLocked:
+            return fail(Failure::GameStarted, StateRefused);
+        case kRefusedFull:
+            return fail(Failure::GameFull, StateRefused);
+        case kRefusedHostTaken:
+            return fail(Failure::HostTaken, StateRefused);
+        default:
+            return fail(Failure::Refused, StateRefused);
+        }
     }
-    if (!isConnected()) {
-        m_state = StateOk;
-        return false;
+    if (m_accepted) {
+        m_phase = Phase::Joined;
+        return Joining::Joined;
     }
-    if (m_accepted)
-        return true;
+    if (!isConnected())
+        return fail(Failure::Dropped, StateOk);
+    if (m_answerTimer.getSeconds() < kConnectWait)
+        return Joining::Pending;
     disconnect();
-    m_state = StateRefused;
-    return false;
+    return fail(Failure::NoAnswer, StateRefused);
+}
+
+void NetControl::cancelConnect()
+{
+    if (m_phase == Phase::Connecting) {
+        fail(Failure::Cancelled, StateDisconnected);
+    } else if (m_phase == Phase::Answering) {
+        disconnect();
+        fail(Failure::Cancelled, StateDisconnected);
+    }
 }
 
 void NetControl::disconnect()
@@ -249,8 +325,11 @@ bool NetControl::handleChunk()
         }
         break;
     case kRefused:
-        if (!m_accepted)
+        // The reason byte is ours; a refusal without one is plain.
+        if (!m_accepted) {
+            m_refusal = payload >= 1 ? m_reader.readByte() : uint8_t(kRefusedUnspecified);
             m_refused = true;
+        }
         break;
     case kLeave:
         // The host's departure ends the game; another player's leaves the
@@ -259,12 +338,15 @@ bool NetControl::handleChunk()
             const uint8_t slot = m_reader.readByte();
             if (slot == 0) {
                 m_state = StateHostLeft;
+                notify(kLeave, &slot, 1);
                 m_reader.endRead();
                 return false;
             }
             m_state = StatePlayerLeft;
-            if (slot < kSlotCount)
+            if (slot < kSlotCount) {
                 m_departedSlots |= 1u << slot;
+                notify(kLeave, &slot, 1);
+            }
         }
         break;
     case kResendDone:
@@ -280,6 +362,29 @@ bool NetControl::handleChunk()
     }
     m_reader.endRead();
     return true;
+}
+
+void NetControl::forgetDeparture(int32_t slot)
+{
+    if (slot >= 0 && slot < kSlotCount)
+        m_departedSlots &= ~(1u << slot);
+}
+
+void NetControl::notify(uint16_t nid, const uint8_t* payload, int32_t size)
+{
+    for (const HandlerEntry& entry : m_handlers) {
+        if (entry.id != nid)
+            continue;
+        m_payload.assign(payload, payload + size);
+        ++m_dispatching;
+        (*entry.handler)(m_payload.data(), size);
+        if (--m_dispatching == 0) {
+            for (NetHandler* retired : m_retired)
+                delete retired;
+            m_retired.clear();
+        }
+        return;
+    }
 }
 
 // A handler or value gets exactly the size it was registered with: fixed

@@ -11,8 +11,9 @@ struct RelayConfig {
     std::string address; // dotted IPv4; empty means all interfaces
     uint16_t port = kDefaultPort;
     size_t maxConnections = 32;
-    double unjoinedTimeout = 10.0; // seconds a connection may hold no slot
-    double stallTimeout = 10.0;    // seconds a client may read nothing it is sent
+    double unjoinedTimeout = 3.0;  // seconds a connection may hold no slot
+    double stallTimeout = 10.0;    // seconds a client may take nothing it is sent
+    size_t queueLimit = 1 << 20;   // bytes queued for a client from which it is full
 
     static RelayConfig fromEnvironment();
 };

@@ -32,6 +32,7 @@ void RelayCore::receive(uint32_t connection, const uint8_t* data, size_t size, d
     if (it == m_connections.end() || it->second.closed)
         return;
     Connection& c = it->second;
+    c.heard = c.heard || size > 0;
     c.reader.append(data, size);
     while (!c.closed && c.reader.hasChunk()) {
         if (!handleChunk(connection, c, now, out)) {
@@ -56,8 +57,7 @@ bool RelayCore::handleChunk(uint32_t id, Connection& c, double now, RelayOutbox&
         r.endRead();
         // A connection joins once; a second join is refused like any other.
         if (joined) {
-            sendChunk(id, kRefused, nullptr, 0, out);
-            end(id, c, out);
+            refuse(id, c, kRefusedUnspecified, out);
         } else if (nid == kJoinHost) {
             joinHost(id, c, now, out);
         } else {
@@ -103,8 +103,7 @@ bool RelayCore::handleChunk(uint32_t id, Connection& c, double now, RelayOutbox&
 void RelayCore::joinHost(uint32_t id, Connection& c, double now, RelayOutbox& out)
 {
     if (m_slots[0] != kFree) {
-        sendChunk(id, kRefused, nullptr, 0, out);
-        end(id, c, out);
+        refuse(id, c, kRefusedHostTaken, out);
         return;
     }
     // A new game starts clean, even with guests of an earlier one still
@@ -136,14 +135,19 @@ void RelayCore::joinGuest(uint32_t id, Connection& c, RelayOutbox& out)
                 slot = s;
     }
     if (slot < 0) {
-        sendChunk(id, kRefused, nullptr, 0, out);
-        end(id, c, out);
+        refuse(id, c, m_slots[0] == kFree ? kRefusedNoGame : m_locked ? kRefusedLocked : kRefusedFull, out);
         return;
     }
     m_slots[size_t(slot)] = id;
     c.slot = slot;
     const uint8_t reply = uint8_t(slot);
     sendChunk(id, kAccepted, &reply, 1, out);
+}
+
+void RelayCore::refuse(uint32_t id, Connection& c, uint8_t reason, RelayOutbox& out)
+{
+    sendChunk(id, kRefused, &reason, 1, out);
+    end(id, c, out);
 }
 
 void RelayCore::forward(uint32_t id, const Connection& c, uint16_t nid, RelayOutbox& out)
@@ -181,13 +185,12 @@ void RelayCore::releaseSlot(Connection& c, RelayOutbox& out)
         m_slots[size_t(slot)] = kFree;
     c.slot = -1;
     c.waiting = false;
-    // A guest leaving an open lobby is announced by the lobby itself.
-    if (slot == 0 || m_locked) {
-        const uint8_t departed = uint8_t(slot);
-        for (const uint32_t to : m_slots)
-            if (to != kFree)
-                sendChunk(to, kLeave, &departed, 1, out);
-    }
+    // Every departure is told, also from an open lobby: a player whose
+    // machine vanished cannot say goodbye itself.
+    const uint8_t departed = uint8_t(slot);
+    for (const uint32_t to : m_slots)
+        if (to != kFree)
+            sendChunk(to, kLeave, &departed, 1, out);
     releaseBarriers(out);
 }
 
@@ -210,11 +213,32 @@ void RelayCore::disconnect(uint32_t connection, RelayOutbox& out)
     m_connections.erase(it);
 }
 
-void RelayCore::expire(double now, RelayOutbox& out)
+void RelayCore::expire(double now, RelayOutbox& out, const Waiting& waiting)
 {
     for (auto& [id, c] : m_connections)
-        if (!c.closed && c.slot < 0 && now - c.unjoinedSince >= m_unjoinedTimeout)
+        if (!c.closed && c.slot < 0 && now - c.unjoinedSince >= m_unjoinedTimeout && !waiting(id))
             end(id, c, out);
+}
+
+std::optional<uint32_t> RelayCore::leastNeeded(const Waiting& waiting) const
+{
+    std::optional<uint32_t> quiet;
+    for (const auto& [id, c] : m_connections) {
+        if (c.closed || c.slot >= 0 || waiting(id))
+            continue;
+        if (!c.heard)
+            return id;
+        if (!quiet)
+            quiet = id;
+    }
+    return quiet;
+}
+
+void RelayCore::evict(uint32_t connection, RelayOutbox& out)
+{
+    const auto it = m_connections.find(connection);
+    if (it != m_connections.end() && it->second.slot < 0)
+        end(connection, it->second, out);
 }
 
 // A barrier is answered once every occupied slot waits with the same value;

@@ -2,7 +2,9 @@
 #include "game/net/ChunkReader.h"
 
 #include <array>
+#include <functional>
 #include <map>
+#include <optional>
 
 // Where the relay's decisions go: bytes for a connection, or its end.
 class RelayOutbox {
@@ -28,6 +30,15 @@ constexpr uint16_t kLock = 10;
 constexpr uint16_t kBarrier = 11;
 // Ids up to this one are the protocol's own and never forwarded.
 constexpr uint16_t kLastProtocolId = 11;
+// Why a join was refused: the one byte a refusal carries. A client that
+// reads no byte there takes it as a plain refusal.
+enum RefusalReason : uint8_t {
+    kRefusedUnspecified = 0,
+    kRefusedNoGame = 1,     // a guest, and nobody hosts a game
+    kRefusedLocked = 2,     // the game has started
+    kRefusedFull = 3,       // every place is taken
+    kRefusedHostTaken = 4,  // a host, and another one hosts already
+};
 } // namespace relaymsg
 
 // The relay's state and its handling of every chunk, free of sockets and
@@ -42,14 +53,26 @@ class RelayCore {
 public:
     static constexpr int32_t kSlotCount = 6;
 
-    explicit RelayCore(double unjoinedTimeout = 10.0) : m_unjoinedTimeout(unjoinedTimeout) {}
+    explicit RelayCore(double unjoinedTimeout = 3.0) : m_unjoinedTimeout(unjoinedTimeout) {}
+
+    // Whether bytes from a connection wait unread: a connection the relay
+    // has not yet read is never judged for its silence.
+    using Waiting = std::function<bool(uint32_t connection)>;
 
     void connect(uint32_t connection, double now);
     void receive(uint32_t connection, const uint8_t* data, size_t size, double now, RelayOutbox& out);
-    // The connection ended, whatever the cause. Frees its slot once.
+    // The connection ended, whatever the cause. Frees its slot once, and
+    // tells the other players whose slot went.
     void disconnect(uint32_t connection, RelayOutbox& out);
     // Closes connections that have held no slot for the time-out.
-    void expire(double now, RelayOutbox& out);
+    void expire(double now, RelayOutbox& out, const Waiting& waiting);
+    // The connection that matters least when every place is taken: the
+    // oldest that holds no slot and never said anything, else the oldest
+    // that holds no slot and has nothing waiting; none when every
+    // connection plays or is about to join.
+    std::optional<uint32_t> leastNeeded(const Waiting& waiting) const;
+    // Ends a connection that holds no slot.
+    void evict(uint32_t connection, RelayOutbox& out);
 
     int32_t slotOf(uint32_t connection) const;
     bool isLocked() const { return m_locked; }
@@ -63,6 +86,7 @@ private:
         bool waiting = false; // sent a barrier that is not yet answered
         uint32_t barrierValue = 0;
         double unjoinedSince = 0.0;
+        bool heard = false; // sent at least one byte
         ChunkReader reader;
     };
     static constexpr uint32_t kFree = ~0u;
@@ -71,6 +95,7 @@ private:
     bool handleChunk(uint32_t id, Connection& c, double now, RelayOutbox& out);
     void joinHost(uint32_t id, Connection& c, double now, RelayOutbox& out);
     void joinGuest(uint32_t id, Connection& c, RelayOutbox& out);
+    void refuse(uint32_t id, Connection& c, uint8_t reason, RelayOutbox& out);
     void forward(uint32_t id, const Connection& c, uint16_t nid, RelayOutbox& out);
     void resend(uint32_t id, RelayOutbox& out);
     // Ends a connection: frees its slot, announces it, closes it.

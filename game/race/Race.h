@@ -62,6 +62,9 @@ public:
     static constexpr int32_t kMaxStepsPerFrame = 20;
     static constexpr int32_t kReadyMessage = 31;
     static constexpr double kReadyRepeat = 1.0;
+    // "%s left the game." on the message line, for this long.
+    static constexpr int32_t kTextPlayerLeft = 20060;
+    static constexpr double kMessageTime = 4.0;
 
     // The collision spaces, in the order they are made: the index is the
     // space class of the collide filters.
@@ -301,8 +304,13 @@ public:
     // the karts that lasted to the end go by it.
     int32_t m_energyLeft[kMaxKarts] = {};
 
-    // Per kart: its machine left the race (network races).
+    // Per kart: its machine left the race (network races), and where the
+    // kart was then: it is taken off the road, and its place in the race
+    // and its estimated time are reckoned from there.
     uint8_t m_departed[kMaxKarts] = {};
+    Vector3 m_departedAt[kMaxKarts] = {};
+    // Race clock until which the HUD's message line shows who left.
+    double m_messageUntil = -1.0;
 
     // Race clock at which the race was over; a race without a results
     // dialog (no GUI) leaves for the menu a little later.

@@ -4,7 +4,11 @@
 #include "game/race/Race.h"
 
 #include "engine/core/base/Report.h"
+#include "game/app/Application.h"
+#include "game/app/Gui.h"
+#include "game/app/Hud.h"
 #include "game/app/RaceSetup.h"
+#include "game/app/TextTable.h"
 #include "game/net/NetControl.h"
 #include "game/net/NetPayload.h"
 #include "game/race/Kart.h"
@@ -174,25 +178,47 @@ void Race::onPoseMessage(const uint8_t* payload, int32_t size)
     if (index < 0 || index >= m_kartCount)
         return refuseMessage("pose message", "kart " + std::to_string(index) + " is not in the race");
     Kart& kart = *m_karts[index];
-    // A kart out of a last-man-standing race stays away.
-    if (!drivenElsewhere(kart) || (m_setup->gameType == LastManStanding && kart.m_finished))
+    // A kart out of a last-man-standing race stays away, and so does the
+    // kart of a player who left (a pose may still have been on its way).
+    if (!drivenElsewhere(kart) || (m_setup->gameType == LastManStanding && kart.m_finished) || m_departed[index])
         return;
     kart.m_position = position;
     kart.m_forward = forward;
     kart.m_side = side;
 }
 
+// "Name left the game." on the message line, and the kart off the road:
+// nobody drives it any more. Where it was counts for its place and its
+// estimated time.
 void Race::dropDepartedPlayers()
 {
+    if (m_messageUntil >= 0.0 && raceClock() >= m_messageUntil) {
+        m_messageUntil = -1.0;
+        if (m_hud)
+            m_hud->setMessage("");
+    }
     const uint32_t slots = NetControl::getInstance().takeDepartedSlots();
     if (!slots)
         return;
     for (int32_t i = 0; i < m_kartCount; ++i) {
         const int32_t slot = m_setup->lobbySlot[i];
-        if (slot >= 0 && slot < 32 && (slots & (1u << slot)) && drivenElsewhere(*m_karts[i])) {
-            m_departed[i] = 1;
-            // Nor does it hold back the start.
-            m_ready[i] = 1;
+        if (slot < 0 || slot >= 32 || !(slots & (1u << slot)) || !drivenElsewhere(*m_karts[i]) || m_departed[i])
+            continue;
+        Kart& kart = *m_karts[i];
+        m_departed[i] = 1;
+        // Nor does it hold back the start.
+        m_ready[i] = 1;
+        m_departedAt[i] = kart.m_position;
+        kart.leaveTrack();
+        if (m_hud)
+            m_hud->hideMarker(kart.m_marker);
+        if (m_hud && m_app && m_app->m_textTable) {
+            std::string text = m_app->m_textTable->getText(kTextPlayerLeft).c_str();
+            const size_t at = text.find("%s");
+            if (at != std::string::npos)
+                text.replace(at, 2, gui::escaped(m_setup->playerName[i]));
+            m_hud->setMessage(text);
+            m_messageUntil = raceClock() + kMessageTime;
         }
     }
 }

@@ -127,7 +127,9 @@ void Race::shareLapCounts()
 
 int32_t Race::progressKey(const Kart& kart) const
 {
-    const int32_t value = positionValue(kart.m_position);
+    // A departed kart counts from where it was when its player left.
+    const bool departed = kart.m_index >= 0 && kart.m_index < m_kartCount && m_departed[kart.m_index];
+    const int32_t value = positionValue(departed ? m_departedAt[kart.m_index] : kart.m_position);
     int32_t lap = kart.m_lap;
     // The lap counter moves when the kart touches the line's check box and
     // is put right only at the next check box, which may lie a third of a
@@ -283,7 +285,8 @@ void Race::updateHud()
         }
     }
     for (int32_t i = 0; i < m_kartCount; ++i)
-        m_hud->updateMarker(i, m_karts[i]->m_position);
+        if (!m_departed[i])
+            m_hud->updateMarker(i, m_karts[i]->m_position);
     if (m_setup->gameType != LastManStanding)
         return;
     for (int32_t view = 0; view < m_viewCount; ++view) {

@@ -46,6 +46,17 @@ bool ClientSocket::connect(const char* host, uint16_t port, uint32_t flags)
         ::close(sock);
         return false;
     }
+    return adopt(sock, flags);
+}
+
+bool ClientSocket::adopt(int sock, uint32_t flags)
+{
+    if (onReceiveThread() || sock < 0) {
+        if (sock >= 0)
+            ::close(sock);
+        return false;
+    }
+    closeSocket();
     if (flags & kNoDelay) {
         const int one = 1;
         ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);

@@ -16,6 +16,9 @@ public:
     // never touch the new socket. False when the name does not resolve or
     // the connect fails; no thread is started then.
     bool connect(const char* host, uint16_t port, uint32_t flags);
+    // The same with a descriptor already connected (ConnectAttempt): the
+    // earlier connection is ended first; the socket is taken over.
+    bool adopt(int sock, uint32_t flags);
 
     virtual void onConnected();
     void exitThread() override;

@@ -1,9 +1,12 @@
 #include "platform/net/Socket.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -95,6 +98,10 @@ void Socket::attach(int sock, bool startThread)
         m_queueHead = 0;
         m_closeRequested = false;
         m_failed = false;
+        m_written = 0;
+        m_acknowledged = 0;
+        m_watching = false;
+        m_writer = startThread;
     }
     m_stopReading = false;
     m_disconnectNotified = false;
@@ -124,6 +131,7 @@ void Socket::closeSocket()
     if (m_sock >= 0)
         ::close(m_sock);
     m_sock = -1;
+    m_writer = false;
     m_queue.clear();
     m_queueHead = 0;
     m_connected = false;
@@ -153,7 +161,7 @@ void Socket::shutdownAfterSend()
         if (m_sock < 0)
             return;
         m_closeRequested = true;
-        if (pendingLocked() == 0 || !m_thread.joinable())
+        if (pendingLocked() == 0 || !m_writer)
             ::shutdown(m_sock, SHUT_RDWR);
     }
     wake();
@@ -176,32 +184,104 @@ void Socket::setStallTimeout(std::chrono::milliseconds timeout)
     wake();
 }
 
+void Socket::setQueueLimit(size_t bytes)
+{
+    std::lock_guard<std::mutex> guard(m_sendMutex);
+    m_queueLimit = bytes;
+}
+
 size_t Socket::queuedBytes()
 {
     std::lock_guard<std::mutex> guard(m_sendMutex);
     return pendingLocked();
 }
 
-bool Socket::stalledLocked(int* waitMs) const
+bool Socket::queueFull()
+{
+    std::lock_guard<std::mutex> guard(m_sendMutex);
+    return pendingLocked() >= m_queueLimit;
+}
+
+bool Socket::fullAndDraining(std::chrono::milliseconds recent)
+{
+    std::lock_guard<std::mutex> guard(m_sendMutex);
+    return !m_closeRequested && !m_failed && pendingLocked() >= m_queueLimit &&
+           std::chrono::steady_clock::now() - m_lastProgress < recent;
+}
+
+bool Socket::closing()
+{
+    std::lock_guard<std::mutex> guard(m_sendMutex);
+    return m_closeRequested || m_failed;
+}
+
+size_t Socket::unreadBytes()
+{
+    std::lock_guard<std::mutex> guard(m_sendMutex);
+    int count = 0;
+    if (m_sock < 0 || ::ioctl(m_sock, FIONREAD, &count) != 0 || count < 0)
+        return 0;
+    return size_t(count);
+}
+
+size_t Socket::unacknowledgedLocked() const
+{
+    int count = 0;
+    if (m_sock < 0 || ::ioctl(m_sock, SIOCOUTQ, &count) != 0 || count < 0)
+        return 0;
+    return size_t(count);
+}
+
+void Socket::wroteLocked(size_t bytes, bool* wakeLoop)
+{
+    countSent(bytes);
+    m_written += bytes;
+    if (!m_watching) {
+        // The stall clock runs from the moment bytes start to wait.
+        m_watching = true;
+        m_lastProgress = std::chrono::steady_clock::now();
+        *wakeLoop = true;
+    }
+}
+
+bool Socket::stalledLocked(int* waitMs)
 {
     *waitMs = -1;
-    if (pendingLocked() == 0)
+    const auto now = std::chrono::steady_clock::now();
+    size_t unacknowledged = 0;
+    if (m_watching) {
+        unacknowledged = std::min<uint64_t>(unacknowledgedLocked(), m_written);
+        const uint64_t acknowledged = m_written - unacknowledged;
+        if (acknowledged != m_acknowledged) {
+            m_acknowledged = acknowledged;
+            m_lastProgress = now;
+        }
+        m_watching = unacknowledged > 0;
+    }
+    if (pendingLocked() == 0 && unacknowledged == 0)
         return false;
-    const auto left = m_lastProgress + m_stallTimeout - std::chrono::steady_clock::now();
+    const auto left = m_lastProgress + m_stallTimeout - now;
     if (left <= std::chrono::steady_clock::duration::zero())
         return true;
     *waitMs = int(std::chrono::ceil<std::chrono::milliseconds>(left).count());
+    // Acknowledgements wake nobody: while bytes wait in the kernel the loop
+    // looks again a few times per stall time.
+    if (unacknowledged > 0) {
+        const int sample = int(std::clamp<int64_t>(m_stallTimeout.count() / 8, 5, 100));
+        *waitMs = std::min(*waitMs, sample);
+    }
     return false;
 }
 
 bool Socket::flushLocked()
 {
+    bool wakeLoop = false;
     while (pendingLocked() > 0) {
         const ssize_t n = ::send(m_sock, m_queue.data() + m_queueHead, pendingLocked(), MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n > 0) {
             m_queueHead += size_t(n);
             m_lastProgress = std::chrono::steady_clock::now();
-            countSent(size_t(n));
+            wroteLocked(size_t(n), &wakeLoop);
         } else if (n < 0 && errno == EINTR) {
             continue;
         } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
@@ -219,43 +299,49 @@ int32_t Socket::send(const void* data, int32_t size)
 {
     if (!data || size <= 0)
         return 0;
-    std::lock_guard<std::mutex> guard(m_sendMutex);
-    if (m_sock < 0 || m_closeRequested || m_failed)
-        return 0;
-    const auto* bytes = static_cast<const uint8_t*>(data);
-    size_t left = size_t(size);
-    while (left > 0 && pendingLocked() == 0) {
-        const ssize_t n = ::send(m_sock, bytes, left, MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (n > 0) {
-            bytes += n;
-            left -= size_t(n);
-            countSent(size_t(n));
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            break;
-        } else {
-            m_failed = true;
+    bool wakeLoop = false;
+    {
+        std::lock_guard<std::mutex> guard(m_sendMutex);
+        if (m_sock < 0 || m_closeRequested || m_failed)
             return 0;
+        const auto* bytes = static_cast<const uint8_t*>(data);
+        size_t left = size_t(size);
+        while (left > 0 && pendingLocked() == 0) {
+            const ssize_t n = ::send(m_sock, bytes, left, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n > 0) {
+                bytes += n;
+                left -= size_t(n);
+                wroteLocked(size_t(n), &wakeLoop);
+            } else if (n < 0 && errno == EINTR) {
+                continue;
+            } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                break;
+            } else {
+                m_failed = true;
+                return 0;
+            }
+        }
+        if (left > 0) {
+            // Without a receive thread nothing would write the queue out.
+            if (!m_writer || pendingLocked() + left > kSendQueueHardLimit) {
+                m_failed = true;
+                ::shutdown(m_sock, SHUT_RDWR);
+                return 0;
+            }
+            if (m_queueHead > 0 && m_queueHead >= m_queue.size() / 2) {
+                m_queue.erase(m_queue.begin(), m_queue.begin() + ptrdiff_t(m_queueHead));
+                m_queueHead = 0;
+            }
+            if (pendingLocked() == 0 && !m_watching)
+                m_lastProgress = std::chrono::steady_clock::now();
+            m_queue.insert(m_queue.end(), bytes, bytes + left);
+            wakeLoop = true;
         }
     }
-    if (left == 0)
-        return size;
-    // Without a receive thread nothing would write the queue out.
-    if (!m_thread.joinable() || pendingLocked() + left > kSendQueueHardLimit) {
-        m_failed = true;
-        ::shutdown(m_sock, SHUT_RDWR);
-        return 0;
-    }
-    if (m_queueHead > 0 && m_queueHead >= m_queue.size() / 2) {
-        m_queue.erase(m_queue.begin(), m_queue.begin() + ptrdiff_t(m_queueHead));
-        m_queueHead = 0;
-    }
-    // The stall clock runs from the moment bytes start to wait.
-    if (pendingLocked() == 0)
-        m_lastProgress = std::chrono::steady_clock::now();
-    m_queue.insert(m_queue.end(), bytes, bytes + left);
-    wake();
+    // Only a receive loop that was not watching needs telling: one that is
+    // looks again on its own.
+    if (wakeLoop)
+        wake();
     return size;
 }
 

@@ -13,12 +13,15 @@
 // A connected (or listening) TCP socket and its receive thread. Sends never
 // block the caller and never raise SIGPIPE: what the kernel does not take at
 // once waits in a queue that the receive thread writes out. A peer is
-// dropped when it takes none of its queued bytes for the stall time, or when
-// the queue passes a hard bound; a user that forwards what it reads slows
-// its senders instead (readyToReceive) while a receiver's queue is full.
+// dropped when it takes none of the bytes sent to it for the stall time
+// (bytes in the kernel's send buffer that it has not acknowledged count as
+// well as the queue), or when the queue passes a hard bound. A user that
+// forwards what it reads may slow its senders (readyToReceive) while a
+// receiver whose queue is full is still taking bytes.
 class Socket {
 public:
-    // Queued bytes from which a receiver counts as full (queueFull).
+    // Queued bytes from which a receiver counts as full (queueFull), unless
+    // told otherwise (setQueueLimit).
     static constexpr size_t kSendQueueLimit = 1 << 20;
     // Queued bytes no peer may leave unread: room for the relay's largest
     // answer (every stored value at once, 2000 chunks under 32000 bytes) on
@@ -59,9 +62,19 @@ public:
 
     bool threadFinished() const { return m_threadDone.load(); }
     void setStallTimeout(std::chrono::milliseconds timeout);
+    void setQueueLimit(size_t bytes);
     // Bytes handed to send that the kernel has not taken yet.
     size_t queuedBytes();
-    bool queueFull() { return queuedBytes() >= kSendQueueLimit; }
+    bool queueFull();
+    // Full, and the peer took bytes within the last `recent`: worth waiting
+    // for. A full receiver that took nothing for longer is stalled, and
+    // waiting for it would only hold everyone else up.
+    bool fullAndDraining(std::chrono::milliseconds recent);
+    // Closing (asked to, or failed): what it still does is wind down.
+    bool closing();
+    // Received bytes waiting in the kernel that the receive thread has not
+    // read yet.
+    size_t unreadBytes();
 
 protected:
     Socket();
@@ -96,8 +109,14 @@ private:
     // Writes queued bytes until the kernel is full; false on a failed peer.
     bool flushLocked();
     // How long the receive loop may wait before it must look at the stall
-    // clock again; -1 when nothing is queued. True when the peer stalled.
-    bool stalledLocked(int* waitMs) const;
+    // clock again; -1 when nothing waits for the peer. True when the peer
+    // stalled.
+    bool stalledLocked(int* waitMs);
+    // Sent bytes the peer has not acknowledged yet (the kernel's count).
+    size_t unacknowledgedLocked() const;
+    // The kernel took bytes: from now on the receive loop watches whether
+    // the peer acknowledges them.
+    void wroteLocked(size_t bytes, bool* wakeLoop);
     size_t pendingLocked() const { return m_queue.size() - m_queueHead; }
     void countSent(size_t bytes);
 
@@ -112,9 +131,19 @@ private:
     size_t m_queueHead = 0;
     bool m_closeRequested = false;
     bool m_failed = false;
-    // When the queue last became non-empty or last shrank.
+    // A receive thread writes the queue out (set before it starts, so that
+    // senders on other threads never look at the thread object itself).
+    bool m_writer = false;
+    // When bytes last started to wait for the peer, or it last took some.
     std::chrono::steady_clock::time_point m_lastProgress{};
     std::chrono::milliseconds m_stallTimeout = kDefaultStallTimeout;
+    size_t m_queueLimit = kSendQueueLimit;
+    // Bytes the kernel took since attach, and how many of them the peer had
+    // acknowledged when the receive loop last looked.
+    uint64_t m_written = 0;
+    uint64_t m_acknowledged = 0;
+    // Written bytes may still wait for the peer's acknowledgement.
+    bool m_watching = false;
 
     // Each pair grows by the same amounts; nothing resets them.
     std::atomic<uint64_t> m_received{0}, m_receivedTotal{0};

@@ -1,10 +1,10 @@
 // Feeds arbitrary traffic to the relay's chunk handling: the input is a
 // script of steps, each naming one of eight connections and what happens to
-// it (connect, a block of bytes, an end, time passing). Every reply and
-// forward it produces is framed again by a chunk reader, as a client would,
-// and what a client would hand to its lobby or race goes there: the lobby's
-// checks, and the handlers of a race of three karts (the last of them driven
-// by another machine).
+// it (connect, a block of bytes, an end, time passing, the least needed
+// connection evicted). Every reply and forward it produces is framed again
+// by a chunk reader, as a client would, and what a client would hand to its
+// lobby or race goes there: the lobby's checks, and the handlers of a race
+// of three karts (the last of them driven by another machine).
 #include "engine/core/base/Report.h"
 #include "game/app/RaceSetup.h"
 #include "game/menu/LobbyMessages.h"
@@ -122,10 +122,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         case 2:
             relay.disconnect(connection, out);
             break;
-        default:
+        default: {
             now += 0.25 * double(step >> 5);
-            relay.expire(now, out);
+            // Odd connections still have bytes waiting unread.
+            const auto waiting = [](uint32_t id) { return (id & 1) != 0; };
+            relay.expire(now, out, waiting);
+            if (step >> 5 == 0)
+                if (const auto least = relay.leastNeeded(waiting))
+                    relay.evict(*least, out);
             break;
+        }
         }
     }
     return 0;

@@ -13,12 +13,14 @@
 #include <CEGUI/Window.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -93,12 +95,20 @@ protected:
             other.writeByte(uint8_t(b));
         other.sendChunk();
     }
-    // Menu frames until the condition holds, for at most two seconds.
+    // Menu frames until the condition holds; the bound only ends a test
+    // that would otherwise hang, however busy the machine. The menu's clock
+    // never runs ahead of the real one: its waits for the other machine
+    // (the host's state) must not run out while that one is still busy.
     bool frameUntil(const std::function<bool()>& done)
     {
-        const auto deadline = std::chrono::steady_clock::now() + 2s;
-        while (!done() && std::chrono::steady_clock::now() < deadline)
-            rig.frame(0.02);
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        auto last = std::chrono::steady_clock::now();
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(1ms);
+            const auto now = std::chrono::steady_clock::now();
+            rig.frame(std::min(0.02, std::chrono::duration<double>(now - last).count()));
+            last = now;
+        }
         return done();
     }
     std::string text(const std::string& path) { return rig.window(path)->getText().c_str(); }
@@ -193,6 +203,102 @@ TEST_F(MenuLobby, TheGuestTakesTheHostsStateAndAKartNobodyHasThenLeavesWithTheHo
     send(30, {0});
     ASSERT_TRUE(frameUntil([&] { return rig.menu->fading(); }));
     rig.settle();
-    EXPECT_EQ(rig.shown(), "Multiplayer") << "the host left";
+    EXPECT_EQ(rig.shown(), "Join_MessageBox") << "the host left";
+    EXPECT_EQ(text("Join_MessageBox/LblMessage"), label(20061));
+    EXPECT_TRUE(rig.window("Multiplayer")->isVisible());
     EXPECT_EQ(text("Lobby/LblGame"), label(5010));
+}
+
+namespace {
+
+// The other players of a full game: a host and five guests.
+struct FullGame {
+    explicit FullGame(uint16_t port)
+    {
+        for (int i = 0; i < NetControl::kSlotCount; ++i) {
+            players.push_back(std::make_unique<NetControl>());
+            players.back()->setPort(port);
+            joined = players.back()->connect("127.0.0.1", i == 0) && joined;
+        }
+    }
+    std::vector<std::unique_ptr<NetControl>> players;
+    bool joined = true;
+};
+
+} // namespace
+
+// A join refused for a full game says so; the address that worked is
+// where the Join box starts next time, also in the menu after a race.
+TEST_F(MenuLobby, AFullGameIsToldAndTheJoinBoxKeepsTheAddressThatWorked)
+{
+    FullGame full(relay.getPort());
+    ASSERT_TRUE(full.joined);
+    rig.click("Multiplayer/BtnJoinGame");
+    rig.settle();
+    rig.window("Join/EdtHost")->setText("127.0.0.1");
+    rig.click("Join/BtnOk");
+    rig.settle();
+    EXPECT_EQ(rig.shown(), "Join_MessageBox");
+    EXPECT_EQ(text("Join_MessageBox/LblMessage"), label(20016));
+    rig.click("Join_MessageBox/BtnOk");
+    rig.settle();
+    EXPECT_TRUE(rig.window("Join")->isVisible()) << "back to the Join box";
+
+    // A place comes free; the join works.
+    full.players.back()->disconnect();
+    ASSERT_TRUE(frameUntil([&] { return full.players.front()->getState() == NetControl::StatePlayerLeft; }));
+    rig.click("Join/BtnOk");
+    rig.settle();
+    ASSERT_EQ(rig.shown(), "Lobby");
+    rig.click("Lobby/BtnBack");
+    rig.settle();
+    // The menu as it is made again after a LAN race.
+    rig.closeMenu();
+    rig.app->m_raceSetup.mode = 2;
+    rig.app->m_raceSetup.connectionLost = false;
+    rig.openMenu();
+    rig.settle();
+    ASSERT_EQ(rig.shown(), "Multiplayer");
+    rig.click("Multiplayer/BtnJoinGame");
+    rig.settle();
+    ASSERT_TRUE(rig.window("Join")->isVisible());
+    EXPECT_EQ(text("Join/EdtHost"), "127.0.0.1");
+}
+
+// This program's relay already has a host (one that is not letting go):
+// hosting is tried for a while, then the menu says why it failed.
+TEST_F(MenuLobby, HostingBesideAnotherHostSaysSo)
+{
+    ASSERT_TRUE(other.connect("127.0.0.1", true));
+    rig.click("Multiplayer/BtnCreateGame");
+    rig.settle();
+    EXPECT_EQ(rig.shown(), "Join_MessageBox");
+    EXPECT_EQ(text("Join_MessageBox/LblMessage"), label(20018));
+}
+
+// Escape is Back in the Join box and in the lobby; the lobby starts from
+// the profile's name, however the field was left, and names the host.
+TEST_F(MenuLobby, EscapeIsBackAndTheLobbyStartsFromTheProfilesName)
+{
+    rig.click("Multiplayer/BtnJoinGame");
+    rig.settle();
+    ASSERT_TRUE(rig.window("Join")->isVisible());
+    rig.escape();
+    rig.settle();
+    EXPECT_FALSE(rig.window("Join")->isVisible());
+    EXPECT_EQ(rig.shown(), "Multiplayer");
+
+    rig.window("Lobby/EdtName")->setText("Someone");
+    rig.click("Multiplayer/BtnCreateGame");
+    rig.settle();
+    ASSERT_EQ(rig.shown(), "Lobby");
+    EXPECT_EQ(text("Lobby/EdtName"), "Ada");
+    EXPECT_EQ(text("Lobby/ImgPlayerList/LblName01"), "Ada");
+    EXPECT_EQ(text("Lobby/ImgPlayerList/LblHost").compare(0, 6, "Host: "), 0) << text("Lobby/ImgPlayerList/LblHost");
+    ASSERT_TRUE(other.connect("127.0.0.1", false));
+    rig.escape();
+    rig.settle();
+    EXPECT_EQ(rig.shown(), "Multiplayer");
+    ASSERT_TRUE(frameUntil([&] { return !inbox.of(30).empty(); })) << "the guest heard the host leave";
+    EXPECT_EQ(inbox.of(30).back(), std::vector<uint8_t>{0});
 }

@@ -17,7 +17,9 @@
 #include <CEGUI/widgets/Thumb.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 
@@ -127,6 +129,17 @@ int32_t MenuRig::frame(double seconds)
 int32_t MenuRig::settle(double step)
 {
     int32_t answer = frame(step);
+    // A connection under way is waited for in real time, the menu's clock
+    // never ahead of the real one: the other side answers at its own pace,
+    // and the menu's waits for it are measured on its clock.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    auto last = std::chrono::steady_clock::now();
+    while (menu->connecting() && last < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const auto now = std::chrono::steady_clock::now();
+        answer = frame(std::min(step, std::chrono::duration<double>(now - last).count()));
+        last = now;
+    }
     for (int i = 0; i < 40 && menu->fading(); ++i)
         answer = frame(step);
     // The frame after the fade ends reports what a handler asked for.

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <future>
 #include <limits>
 #include <thread>
@@ -19,6 +20,11 @@
 namespace {
 
 using namespace std::chrono_literals;
+
+int idOf(const std::optional<TestChunk>& chunk)
+{
+    return chunk ? chunk->id : -1;
+}
 
 // Records handler calls made on a receive thread.
 class Calls {
@@ -324,12 +330,87 @@ TEST_F(NetControlTest, GuestRejoinsThenTheHostLeaves)
     auto guest = client();
     ASSERT_TRUE(host->connect("127.0.0.1", true));
     ASSERT_TRUE(guest->connect("127.0.0.1", false));
+    const int32_t slot = guest->getOwnSlot();
     guest->disconnect();
+    // The relay tells the host, also in an open game; then the place is free.
+    EXPECT_TRUE(eventually([&] { return host->getState() == NetControl::StatePlayerLeft; }));
+    EXPECT_EQ(host->takeDepartedSlots(), 1u << slot);
     ASSERT_TRUE(guest->connect("127.0.0.1", false));
+    EXPECT_EQ(guest->getOwnSlot(), slot);
     EXPECT_EQ(guest->getState(), NetControl::StateOk);
     host->disconnect();
     EXPECT_TRUE(eventually([&] { return !guest->isConnected(); }));
     EXPECT_EQ(guest->getState(), NetControl::StateHostLeft);
+}
+
+// Each way a join fails is told apart, with the state of the wire protocol.
+TEST_F(NetControlTest, EveryFailedJoinSaysWhy)
+{
+    using F = NetControl::Failure;
+    uint16_t closedPort;
+    {
+        LoopbackListener listener;
+        closedPort = listener.port();
+    }
+    struct Case {
+        const char* what;
+        std::function<void(std::vector<std::unique_ptr<NetControl>>&)> before;
+        const char* host;
+        bool asHost;
+        uint16_t port; // 0: the relay's
+        F failure;
+        int32_t state;
+    };
+    auto hosted = [this](std::vector<std::unique_ptr<NetControl>>& players) {
+        players.push_back(client());
+        ASSERT_TRUE(players.back()->connect("127.0.0.1", true));
+    };
+    const Case cases[] = {
+        {"a name that does not resolve", nullptr, "", false, 0, F::NameNotFound, NetControl::StateNoConnection},
+        {"nothing listening", nullptr, "127.0.0.1", false, closedPort, F::NobodyListening, NetControl::StateNoConnection},
+        {"no game hosted", nullptr, "127.0.0.1", false, 0, F::NoGame, NetControl::StateRefused},
+        {"a host already", hosted, "127.0.0.1", true, 0, F::HostTaken, NetControl::StateRefused},
+        {"the game started",
+         [&](auto& players) {
+             hosted(players);
+             players.push_back(client());
+             ASSERT_TRUE(players.back()->connect("127.0.0.1", false));
+             Calls calls;
+             players.back()->addHandler(70, -1, new Tagged(calls, 70));
+             players.front()->setGameLocked(true);
+             // The lock is in once a later chunk of the host's arrived.
+             sendBytes(*players.front(), 70, {});
+             ASSERT_EQ(calls.wait(1).size(), 1u);
+         },
+         "127.0.0.1", false, 0, F::GameStarted, NetControl::StateRefused},
+        {"every place taken",
+         [&](auto& players) {
+             hosted(players);
+             for (int i = 1; i < NetControl::kSlotCount; ++i) {
+                 players.push_back(client());
+                 ASSERT_TRUE(players.back()->connect("127.0.0.1", false));
+             }
+         },
+         "127.0.0.1", false, 0, F::GameFull, NetControl::StateRefused},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::unique_ptr<NetControl>> players;
+        if (c.before)
+            c.before(players);
+        auto net = client();
+        if (c.port)
+            net->setPort(c.port);
+        EXPECT_FALSE(net->connect(c.host, c.asHost));
+        EXPECT_EQ(net->getFailure(), c.failure);
+        EXPECT_EQ(net->getState(), c.state);
+        EXPECT_EQ(net->connectProgress(), NetControl::Joining::Failed) << "it stays failed";
+        // The next game starts clean on this relay.
+        for (auto& player : players)
+            player->disconnect();
+        for (auto& player : players)
+            EXPECT_TRUE(eventually([&] { return !player->isConnected(); }));
+    }
 }
 
 TEST(NetControl, NoRelayMeansNoConnection)
@@ -462,6 +543,7 @@ TEST_F(FakeRelayTest, ARelayThatClosesAtOnceFailsQuickly)
     relay->close();
     EXPECT_FALSE(result.get());
     EXPECT_EQ(net.getState(), NetControl::StateOk);
+    EXPECT_EQ(net.getFailure(), NetControl::Failure::Dropped);
 }
 
 TEST_F(FakeRelayTest, ARelayThatNeverAnswersTimesOutAndLeaves)
@@ -471,9 +553,33 @@ TEST_F(FakeRelayTest, ARelayThatNeverAnswersTimesOutAndLeaves)
     EXPECT_FALSE(result.get());
     EXPECT_GE(std::chrono::steady_clock::now() - start, 4500ms);
     EXPECT_EQ(net.getState(), NetControl::StateRefused);
+    EXPECT_EQ(net.getFailure(), NetControl::Failure::NoAnswer);
     const auto leave = relay->read();
     ASSERT_TRUE(leave);
     EXPECT_EQ(leave->id, 6);
+}
+
+// Joining never waits for the relay: each look returns at once while the
+// answer is out, and the player may give up, which the relay is told.
+TEST_F(FakeRelayTest, AJoinUnderWayWaitsForNothingAndCanBeGivenUp)
+{
+    net.startConnect("127.0.0.1", false);
+    relay = std::make_unique<LoopbackPeer>(listener.accept());
+    ASSERT_TRUE(relay->isOpen());
+    std::optional<TestChunk> join;
+    while (!join) {
+        ASSERT_EQ(net.connectProgress(), NetControl::Joining::Pending);
+        join = relay->read(10ms);
+    }
+    EXPECT_EQ(join->id, 2);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(net.connectProgress(), NetControl::Joining::Pending);
+    net.cancelConnect();
+    EXPECT_EQ(net.connectProgress(), NetControl::Joining::Failed);
+    EXPECT_EQ(net.getFailure(), NetControl::Failure::Cancelled);
+    EXPECT_EQ(net.getState(), NetControl::StateDisconnected);
+    EXPECT_EQ(idOf(relay->read()), 6);
+    EXPECT_TRUE(relay->closedWithin());
 }
 
 TEST(NetPayload, ReadsAreBoundedAndFloatsFinite)

@@ -6,8 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdio>
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <map>
 #include <memory>
 #include <thread>
 
@@ -36,6 +41,41 @@ void sync(LoopbackPeer& from, LoopbackPeer& to)
     ASSERT_TRUE(from.sendChunk(kSyncId));
     ASSERT_EQ(idOf(to.readId(kSyncId)), kSyncId);
 }
+
+// The longest a thread of this process that only sleeps a millisecond at a
+// time overslept while the watch ran: what a busy machine's scheduler took
+// from threads here. A bound on a wall-clock gap allows for it, so that the
+// bound catches the relay's pauses and not the machine's load.
+class SchedulerWatch {
+public:
+    SchedulerWatch()
+        : m_thread([this] {
+              auto last = std::chrono::steady_clock::now();
+              while (!m_stop) {
+                  std::this_thread::sleep_for(1ms);
+                  const auto now = std::chrono::steady_clock::now();
+                  const double over = std::chrono::duration<double, std::milli>(now - last).count() - 1.0;
+                  if (over > m_longestMs)
+                      m_longestMs = over;
+                  last = now;
+              }
+          })
+    {
+    }
+    ~SchedulerWatch() { stop(); }
+    double stop()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_longestMs;
+    }
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::atomic<double> m_longestMs{0.0};
+    std::thread m_thread;
+};
 
 class RelayTest : public ::testing::Test {
 protected:
@@ -71,7 +111,8 @@ protected:
     }
     std::unique_ptr<LoopbackPeer> joinHost() { return join(1, 0); }
 
-    void expectRefused(uint16_t joinId)
+    // Refused, with the reason the refusal carries.
+    void expectRefused(uint16_t joinId, uint8_t reason)
     {
         LoopbackPeer peer;
         ASSERT_TRUE(peer.connect(relay->getPort()));
@@ -79,6 +120,7 @@ protected:
         const auto reply = peer.read();
         ASSERT_TRUE(reply);
         EXPECT_EQ(reply->id, 4);
+        EXPECT_EQ(reply->payload, Bytes{reason});
         EXPECT_TRUE(peer.closedWithin());
     }
 
@@ -91,6 +133,16 @@ protected:
         EXPECT_EQ(got->id, id);
         EXPECT_EQ(got->payload, payload);
     }
+    // The departure of the slot's player is the next chunk each peer gets.
+    static void expectDeparture(int slot, std::initializer_list<LoopbackPeer*> peers)
+    {
+        for (LoopbackPeer* peer : peers) {
+            const auto got = peer->read();
+            ASSERT_TRUE(got) << "no departure of slot " << slot;
+            EXPECT_EQ(got->id, 6);
+            EXPECT_EQ(got->payload, Bytes{uint8_t(slot)});
+        }
+    }
     static void expectHealthy(LoopbackPeer& host, LoopbackPeer& guest)
     {
         expectDelivered(host, guest, kGameId, {1, 2, 3});
@@ -102,15 +154,16 @@ protected:
 
 TEST_F(RelayTest, SixSlotsThenRefusals)
 {
-    expectRefused(2); // no host yet
+    expectRefused(2, relaymsg::kRefusedNoGame);
     auto host = joinHost();
-    expectRefused(1); // slot 0 is taken
+    expectRefused(1, relaymsg::kRefusedHostTaken);
     std::vector<std::unique_ptr<LoopbackPeer>> guests;
     for (int slot = 1; slot < 6; ++slot)
         guests.push_back(join(2, slot));
-    expectRefused(2); // the seventh
+    expectRefused(2, relaymsg::kRefusedFull); // the seventh
     guests[2]->sendChunk(6); // slot 3 leaves; the next guest gets it
     EXPECT_TRUE(guests[2]->closedWithin());
+    expectDeparture(3, {host.get(), guests[0].get(), guests[1].get(), guests[3].get(), guests[4].get()});
     guests[2] = join(2, 3);
     expectHealthy(*host, *guests[0]);
 }
@@ -121,7 +174,7 @@ TEST_F(RelayTest, LockRefusesGuestsUntilTheNextHost)
     auto guest = join(2, 1);
     host->sendChunk(10, {1});
     sync(*host, *guest);
-    expectRefused(2);
+    expectRefused(2, relaymsg::kRefusedLocked);
     host->sendChunk(10, {0});
     sync(*host, *guest);
     auto second = join(2, 2);
@@ -218,6 +271,234 @@ TEST_F(RelayTest, AFloodIsSlowedToTheReaderNotDroppedOnIt)
     expectHealthy(*host, *guest);
 }
 
+// Six players at the game's pose rate; the last stops reading, and the host
+// sends almost five megabytes besides. While the stalled one is still in the game
+// the five others get every pose and every byte; once its stall time is
+// out it is dropped and its end told; nothing else is lost.
+TEST_F(RelayTest, AStalledPlayerHoldsNobodyBackAndIsDroppedAfterItsStallTime)
+{
+    RelayConfig config = loopbackConfig();
+    // Long enough that nothing here waits for it, until it is shortened.
+    config.stallTimeout = 600.0;
+    // Full well before the bulk is through, past what the kernel buffers.
+    config.queueLimit = 256 * 1024;
+    relay = std::make_unique<NetServer>(config);
+    constexpr int kPlayers = 6, kStalled = 5, kFrames = 150, kBulkChunks = 160;
+    constexpr uint16_t kPose = 37, kBulk = 600;
+    std::vector<std::unique_ptr<LoopbackPeer>> peers;
+    peers.push_back(joinHost());
+    for (int slot = 1; slot < kPlayers; ++slot)
+        peers.push_back(join(2, slot, slot == kStalled ? 4096 : 0));
+
+    struct Reader {
+        std::vector<std::vector<uint32_t>> poses = std::vector<std::vector<uint32_t>>(kPlayers);
+        int bulk = 0;
+        bool broken = false; // something arrived that should not have
+        bool complete = false, departed = false;
+        double longestGapMs = 0.0;
+    };
+    std::vector<Reader> readers(kPlayers - 1);
+    std::atomic<int> complete{0};
+    std::atomic<bool> stallShortened{false};
+    std::vector<std::thread> threads;
+    for (int slot = 0; slot < kStalled; ++slot)
+        threads.emplace_back([&, slot] {
+            Reader& r = readers[size_t(slot)];
+            LoopbackPeer& peer = *peers[size_t(slot)];
+            auto last = std::chrono::steady_clock::now();
+            while (!r.departed) {
+                const auto got = peer.read();
+                if (!got) {
+                    r.broken = true;
+                    break;
+                }
+                const auto now = std::chrono::steady_clock::now();
+                if (got->id == kPose && got->payload.size() == 37 && got->payload[0] < kPlayers) {
+                    r.longestGapMs = std::max(r.longestGapMs, std::chrono::duration<double, std::milli>(now - last).count());
+                    last = now;
+                    uint32_t seq;
+                    std::memcpy(&seq, got->payload.data() + 1, 4);
+                    r.poses[got->payload[0]].push_back(seq);
+                } else if (got->id == kBulk && got->payload == Bytes(30000, uint8_t(r.bulk))) {
+                    ++r.bulk;
+                } else if (got->id == 6 && got->payload == Bytes{kStalled} && stallShortened) {
+                    r.departed = true;
+                } else {
+                    r.broken = true;
+                    break;
+                }
+                bool all = r.bulk == (slot == 0 ? 0 : kBulkChunks);
+                for (int from = 0; from < kPlayers; ++from)
+                    all = all && (from == slot || int(r.poses[size_t(from)].size()) == kFrames);
+                if (all && !r.complete) {
+                    r.complete = true;
+                    ++complete;
+                }
+            }
+        });
+    const auto start = std::chrono::steady_clock::now();
+    for (int slot = 0; slot < kPlayers; ++slot)
+        threads.emplace_back([&, slot] {
+            for (uint32_t frame = 0; frame < kFrames; ++frame) {
+                std::this_thread::sleep_until(start + std::chrono::milliseconds(10 * frame));
+                Bytes pose(37, 0);
+                pose[0] = uint8_t(slot);
+                std::memcpy(pose.data() + 1, &frame, 4);
+                peers[size_t(slot)]->sendChunk(kPose, pose);
+                if (slot == 0 && frame == 20)
+                    for (int i = 0; i < kBulkChunks; ++i)
+                        peers[0]->sendChunk(kBulk, Bytes(30000, uint8_t(i)));
+            }
+        });
+    // Everything reaches the five while the stalled one is still in the game.
+    while (complete < kStalled && std::none_of(readers.begin(), readers.end(), [](const Reader& r) { return r.broken; }))
+        std::this_thread::sleep_for(1ms);
+    stallShortened = true;
+    relay->setStallTimeout(0.5);
+    for (std::thread& thread : threads)
+        thread.join();
+    for (int slot = 0; slot < kStalled; ++slot) {
+        SCOPED_TRACE(slot);
+        const Reader& r = readers[size_t(slot)];
+        EXPECT_FALSE(r.broken) << "a pose or a byte went missing, or came out of place";
+        EXPECT_TRUE(r.complete);
+        EXPECT_TRUE(r.departed) << "the stalled one's end was not told";
+        for (int from = 0; from < kPlayers; ++from) {
+            if (from == slot)
+                continue;
+            std::vector<uint32_t> expected(kFrames);
+            for (uint32_t i = 0; i < kFrames; ++i)
+                expected[i] = i;
+            EXPECT_EQ(r.poses[size_t(from)], expected) << "from " << from;
+        }
+        std::printf("slot %d: longest gap between poses %.1f ms\n", slot, r.longestGapMs);
+    }
+}
+
+// Six players send a hundred poses a second each; one of them never reads.
+// Its queue fills and stays full: it is dropped after the stall time, its
+// departure told, while the other five get every pose in order without a
+// pause; of the stalled one's poses they get those it sent before it went.
+TEST_F(RelayTest, SixPlayersPlayOnWhileOneStopsReadingUntilItIsDropped)
+{
+    RelayConfig config = loopbackConfig();
+    // Full within a few frames of poses: the stall shows early in the run.
+    config.queueLimit = 2048;
+    config.stallTimeout = 0.5;
+    relay = std::make_unique<NetServer>(config);
+    constexpr int kPlayers = 6, kStalled = 5, kFrames = 250;
+    constexpr uint16_t kPose = 37;
+    std::vector<std::unique_ptr<LoopbackPeer>> peers;
+    peers.push_back(joinHost());
+    for (int slot = 1; slot < kPlayers; ++slot)
+        peers.push_back(join(2, slot, slot == kStalled ? 4096 : 0));
+
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    auto sinceStart = [start] { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); };
+    struct Reader {
+        std::vector<std::vector<uint32_t>> poses = std::vector<std::vector<uint32_t>>(kPlayers);
+        bool broken = false;
+        double departedAtMs = -1.0;
+        double longestGapMs = 0.0, longestWaitMs = 0.0, latestMs = 0.0;
+    };
+    std::vector<Reader> readers(kStalled);
+    std::atomic<int> sent[kPlayers] = {};
+    SchedulerWatch watch;
+    std::vector<std::thread> threads;
+    for (int slot = 0; slot < kStalled; ++slot)
+        threads.emplace_back([&, slot] {
+            Reader& r = readers[size_t(slot)];
+            double last = sinceStart();
+            while (r.departedAtMs < 0.0) {
+                const auto got = peers[size_t(slot)]->read(5000ms);
+                const double now = sinceStart();
+                if (!got) {
+                    r.broken = true;
+                    break;
+                }
+                if (got->id == 6 && got->payload == Bytes{kStalled}) {
+                    r.departedAtMs = now;
+                    break;
+                }
+                if (got->id != kPose || got->payload.size() != 13 || got->payload[0] >= kPlayers) {
+                    r.broken = true;
+                    break;
+                }
+                uint32_t seq;
+                double sentAt;
+                std::memcpy(&seq, got->payload.data() + 1, 4);
+                std::memcpy(&sentAt, got->payload.data() + 5, 8);
+                r.poses[got->payload[0]].push_back(seq);
+                // The wait since the last pose, less the part before this
+                // one was even sent: a pause of the senders is none of the
+                // relay's.
+                r.longestGapMs = std::max(r.longestGapMs, now - std::max(last, sentAt));
+                r.longestWaitMs = std::max(r.longestWaitMs, now - last);
+                r.latestMs = std::max(r.latestMs, now - sentAt);
+                last = now;
+            }
+            // The rest of the others' poses, after the departure.
+            for (;;) {
+                bool all = true;
+                for (int from = 0; from < kStalled; ++from)
+                    all = all && (from == slot || int(r.poses[size_t(from)].size()) == kFrames);
+                if (all || r.broken)
+                    break;
+                const auto got = peers[size_t(slot)]->read(5000ms);
+                if (!got || got->id != kPose || got->payload.size() != 13 || got->payload[0] >= kStalled) {
+                    r.broken = true;
+                    break;
+                }
+                uint32_t seq;
+                std::memcpy(&seq, got->payload.data() + 1, 4);
+                r.poses[got->payload[0]].push_back(seq);
+            }
+        });
+    for (int slot = 0; slot < kPlayers; ++slot)
+        threads.emplace_back([&, slot] {
+            for (uint32_t frame = 0; frame < kFrames; ++frame) {
+                std::this_thread::sleep_until(start + std::chrono::milliseconds(10 * frame));
+                Bytes pose(13, 0);
+                pose[0] = uint8_t(slot);
+                const double sentAt = sinceStart();
+                std::memcpy(pose.data() + 1, &frame, 4);
+                std::memcpy(pose.data() + 5, &sentAt, 8);
+                // The stalled one learns of its end only as its sends fail.
+                if (!peers[size_t(slot)]->sendChunk(kPose, pose))
+                    break;
+                ++sent[slot];
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    const double oversleptMs = watch.stop();
+    // The machine's own stalls are not the relay's.
+    const double bound = 100.0 + oversleptMs;
+    for (int slot = 0; slot < kStalled; ++slot) {
+        SCOPED_TRACE(slot);
+        const Reader& r = readers[size_t(slot)];
+        EXPECT_FALSE(r.broken) << "a pose went missing or something else came";
+        EXPECT_GE(r.departedAtMs, config.stallTimeout * 1000.0) << "dropped before its stall time";
+        for (int from = 0; from < kPlayers; ++from) {
+            if (from == slot)
+                continue;
+            const size_t count = from == kStalled ? r.poses[size_t(from)].size() : size_t(kFrames);
+            std::vector<uint32_t> expected(count);
+            for (uint32_t i = 0; i < count; ++i)
+                expected[i] = i;
+            EXPECT_EQ(r.poses[size_t(from)], expected) << "from " << from;
+        }
+        EXPECT_LT(r.longestGapMs, bound) << "a pause beside the stalled reader";
+        EXPECT_LT(r.latestMs, bound) << "a pose held back";
+        std::printf("slot %d: longest gap %.1f ms (%.1f ms with the senders' own pauses), latest pose %.1f ms, "
+                    "departure at %.0f ms\n",
+                    slot, r.longestGapMs, r.longestWaitMs, r.latestMs, r.departedAtMs);
+    }
+    std::printf("the machine took up to %.1f ms from a sleeping thread meanwhile\n", oversleptMs);
+    EXPECT_LT(sent[kStalled].load(), kFrames) << "the stalled one was never dropped";
+}
+
 TEST_F(RelayTest, SplitAndCoalescedChunksAreForwardedExactly)
 {
     auto host = joinHost();
@@ -243,23 +524,25 @@ TEST_F(RelayTest, SplitAndCoalescedChunksAreForwardedExactly)
     }
 }
 
-TEST_F(RelayTest, DeparturesAreAnnouncedForTheHostAndInALockedGame)
+TEST_F(RelayTest, EveryDepartureIsAnnounced)
 {
     auto host = joinHost();
     auto a = join(2, 1);
     auto b = join(2, 2);
     auto c = join(2, 3);
-    // An open lobby announces its own guests' departures.
+    // An open lobby's guest that leaves, and one that vanishes, are told.
     c->sendChunk(6);
     EXPECT_TRUE(c->closedWithin());
-    EXPECT_TRUE(host->silentFor(100ms));
+    expectDeparture(3, {host.get(), a.get(), b.get()});
+    auto d = join(2, 3);
+    d->reset();
+    expectDeparture(3, {host.get(), a.get(), b.get()});
     // Locked: a guest's end, even a partial chunk and a reset, is announced.
     host->sendChunk(10, {1});
     sync(*host, *a);
     b->send({9, 0, 1});
     b->reset();
-    EXPECT_EQ(payloadOf(host->readId(6)), Bytes{2});
-    EXPECT_EQ(payloadOf(a->readId(6)), Bytes{2});
+    expectDeparture(2, {host.get(), a.get()});
     host->close();
     EXPECT_EQ(payloadOf(a->readId(6)), Bytes{0});
 
@@ -313,6 +596,8 @@ TEST_F(RelayHostileTest, ImpossibleLengthsDropTheSender)
         auto bad = join(2, 2);
         ASSERT_TRUE(bad->send(rawChunk(length, kGameId, {1, 2, 3, 4})));
         EXPECT_TRUE(bad->closedWithin(1000ms)) << length;
+        // Its end is told, and nothing of what it sent passes.
+        expectDeparture(2, {host.get(), guest.get()});
     }
     EXPECT_TRUE(guest->silentFor(50ms));
 }
@@ -326,11 +611,13 @@ TEST_F(RelayHostileTest, ShortProtocolPayloadsDropTheSender)
         auto bad = join(2, 2);
         ASSERT_TRUE(bad->send(bytes));
         EXPECT_TRUE(bad->closedWithin(1000ms));
+        expectDeparture(2, {host.get(), guest.get()});
     }
     // Half a chunk, then an orderly close.
     auto partial = join(2, 2);
     partial->send({9, 0, 1});
     partial->close();
+    expectDeparture(2, {host.get(), guest.get()});
     EXPECT_TRUE(guest->silentFor(50ms));
 }
 
@@ -346,12 +633,16 @@ TEST_F(RelayHostileTest, LeaveAndRepeatJoinsNeverTouchOtherSlots)
     twice->sendChunk(2);
     EXPECT_EQ(idOf(twice->read()), 4);
     EXPECT_TRUE(twice->closedWithin());
+    expectDeparture(2, {host.get(), guest.get()});
     auto next = join(2, 2);
     next->sendChunk(1);
     EXPECT_EQ(idOf(next->read()), 4);
     EXPECT_TRUE(next->closedWithin());
+    expectDeparture(2, {host.get(), guest.get()});
     EXPECT_TRUE(host->silentFor(50ms));
     auto third = join(2, 2);
+    third->sendChunk(6);
+    expectDeparture(2, {host.get(), guest.get()});
 }
 
 TEST_F(RelayHostileTest, OutsidersAreNeitherForwardedNorStored)
@@ -385,6 +676,8 @@ TEST_F(RelayHostileTest, DemotedGuestsOfAnEarlierGameAreOutsiders)
     EXPECT_TRUE(fresh->silentFor(100ms));
     EXPECT_TRUE(host->silentFor(10ms));
     auto third = join(2, 2);
+    third->sendChunk(6);
+    expectDeparture(2, {host.get(), fresh.get()});
     guest = std::move(fresh);
     guest->sendChunk(8);
     EXPECT_EQ(idOf(guest->read()), 9);
@@ -396,47 +689,128 @@ TEST_F(RelayHostileTest, LoneBarrierWaitsWithoutHoldingAnything)
     auto leaver = join(2, 2);
     leaver->sendChunk(11, dwordBytes(3));
     leaver->reset();
+    expectDeparture(2, {host.get(), guest.get()});
     EXPECT_TRUE(guest->silentFor(100ms));
     host->sendChunk(11, dwordBytes(3));
     EXPECT_EQ(idOf(guest->read()), 11);
     EXPECT_EQ(idOf(host->read()), 11);
 }
 
-// A member that reads nothing holds the others back for the stall time at
-// most, then it is dropped; nothing sent meanwhile is lost to the readers.
+// A member that reads nothing holds nobody back and is dropped after the
+// stall time, its end told; nothing sent meanwhile is lost to the readers.
 TEST_F(RelayHostileTest, StalledReaderIsDroppedAfterTheStallTime)
 {
     auto stalled = std::make_unique<LoopbackPeer>();
     ASSERT_TRUE(stalled->connect(relay->getPort(), 4096));
     stalled->sendChunk(2);
     const Bytes big(30000, 0x5A);
-    const auto start = std::chrono::steady_clock::now();
     // 12 MB: more than the kernel buffers and the stalled one's queue hold.
+    bool guestTold = false;
     for (int i = 0; i < 400; ++i) {
         ASSERT_TRUE(host->sendChunk(kGameId, big));
-        const auto got = guest->readId(kGameId);
-        ASSERT_TRUE(got) << i;
+        auto got = guest->read();
+        if (got && got->id == 6) {
+            EXPECT_EQ(got->payload, Bytes{2});
+            guestTold = true;
+            got = guest->read();
+        }
+        ASSERT_TRUE(got && got->id == kGameId && got->payload == big) << i;
     }
+    // Told before the stalled one reads again: reading would be taking.
+    expectDeparture(2, {host.get()});
+    if (!guestTold)
+        expectDeparture(2, {guest.get()});
     EXPECT_TRUE(stalled->closedWithin());
-    // Held back for the stall time (0.5 s) at most, not for good.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 20s);
 }
 
-TEST_F(RelayHostileTest, ConnectionsAreCappedAndUnjoinedOnesTimeOut)
+// Connections that never join: silent ones wait without a place, the
+// oldest giving way to newer ones, and go after the unjoined time; ones
+// that speak but never join take places, and the oldest gives way to a
+// player. Neither kind touches the players.
+TEST_F(RelayHostileTest, ConnectionsThatNeverJoinGiveWayToPlayers)
 {
-    std::vector<std::unique_ptr<LoopbackPeer>> idle;
+    // Twelve silent ones for twelve places: the first goes for the last.
+    std::vector<std::unique_ptr<LoopbackPeer>> silent;
+    for (int i = 0; i < 13; ++i) {
+        silent.push_back(std::make_unique<LoopbackPeer>());
+        ASSERT_TRUE(silent.back()->connect(relay->getPort()));
+    }
+    EXPECT_TRUE(silent.front()->closedWithin());
+    EXPECT_EQ(relay->connectionCount(), 2u) << "silent clients hold no connection";
+    auto player = join(2, 2);
+    player->sendChunk(6);
+    expectDeparture(2, {host.get(), guest.get()});
+
+    // Half a chunk each: they speak, and fill the ten free places.
+    std::vector<std::unique_ptr<LoopbackPeer>> talkers;
     for (int i = 0; i < 10; ++i) {
-        idle.push_back(std::make_unique<LoopbackPeer>());
-        ASSERT_TRUE(idle.back()->connect(relay->getPort()));
+        talkers.push_back(std::make_unique<LoopbackPeer>());
+        ASSERT_TRUE(talkers.back()->connect(relay->getPort()));
+        ASSERT_TRUE(talkers.back()->send({9, 0}));
     }
     for (int i = 0; i < 200 && relay->connectionCount() < 12; ++i)
         std::this_thread::sleep_for(10ms);
     ASSERT_EQ(relay->connectionCount(), 12u);
-    LoopbackPeer overflow;
-    ASSERT_TRUE(overflow.connect(relay->getPort()));
-    EXPECT_TRUE(overflow.closedWithin(500ms));
-    for (auto& peer : idle)
-        EXPECT_TRUE(peer->closedWithin(4000ms));
+    // One of them gives way (the one that spoke first).
+    player = join(2, 2);
+    player->sendChunk(6);
+    expectDeparture(2, {host.get(), guest.get()});
+    for (size_t i = 1; i < silent.size(); ++i)
+        EXPECT_TRUE(silent[i]->closedWithin(4000ms)) << "silent " << i;
+    for (size_t i = 0; i < talkers.size(); ++i)
+        EXPECT_TRUE(talkers[i]->closedWithin(4000ms)) << "talker " << i;
+}
+
+// A client that takes its time before it asks to join still gets in.
+TEST_F(RelayHostileTest, AClientThatSpeaksLateJoins)
+{
+    LoopbackPeer late;
+    ASSERT_TRUE(late.connect(relay->getPort()));
+    for (int i = 0; i < 200 && relay->silentCount() == 0; ++i)
+        std::this_thread::sleep_for(5ms);
+    ASSERT_EQ(relay->silentCount(), 1u) << "held without a connection";
+    late.sendChunk(2);
+    const auto reply = late.read();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->id, 3);
+    late.sendChunk(6);
+    expectDeparture(2, {host.get(), guest.get()});
+}
+
+// A crowd of idle connections and a client that reconnects without pause
+// leave room for a real player, who joins at once.
+TEST_F(RelayHostileTest, IdleAndReconnectingClientsLeaveRoomForARealJoin)
+{
+    std::vector<std::unique_ptr<LoopbackPeer>> idle;
+    for (int i = 0; i < 200; ++i) {
+        idle.push_back(std::make_unique<LoopbackPeer>());
+        ASSERT_TRUE(idle.back()->connect(relay->getPort()));
+    }
+    std::atomic<bool> stop{false};
+    std::atomic<int> cycles{0};
+    std::thread reconnecting([&] {
+        while (!stop) {
+            LoopbackPeer peer;
+            peer.connect(relay->getPort());
+            ++cycles;
+        }
+    });
+    // The relay is busy with all of them before the player comes.
+    while (cycles < 200)
+        std::this_thread::yield();
+    SchedulerWatch watch;
+    const auto start = std::chrono::steady_clock::now();
+    auto player = join(2, 2);
+    const auto took = std::chrono::steady_clock::now() - start;
+    stop = true;
+    reconnecting.join();
+    const double tookMs = std::chrono::duration<double, std::milli>(took).count();
+    const double oversleptMs = watch.stop();
+    std::printf("joined in %.1f ms beside 200 idle connections and %d reconnections (the machine took up to %.1f ms)\n",
+                tookMs, cycles.load(), oversleptMs);
+    EXPECT_LT(tookMs, 1000.0 + oversleptMs);
+    player->sendChunk(6);
+    expectDeparture(2, {host.get(), guest.get()});
 }
 
 TEST_F(RelayHostileTest, ConnectCloseCyclesLeaveNoDescriptorOrThread)
@@ -453,7 +827,6 @@ TEST_F(RelayHostileTest, ConnectCloseCyclesLeaveNoDescriptorOrThread)
     }
     // Connections are accepted in order: once a later one is answered, the
     // relay has taken every earlier one from its backlog.
-    // Until the cap lets it in, a probe is closed unanswered.
     bool answered = false;
     const auto deadline = std::chrono::steady_clock::now() + 5s;
     while (!answered && std::chrono::steady_clock::now() < deadline) {
@@ -473,6 +846,17 @@ TEST_F(RelayHostileTest, ConnectCloseCyclesLeaveNoDescriptorOrThread)
     EXPECT_EQ(relay->connectionCount(), 2u);
     EXPECT_EQ(threadCount(), threads);
     EXPECT_EQ(openDescriptorCount(), descriptors);
+    // Every guest that got in (several at a time) was told going; nothing
+    // else came.
+    for (auto [from, to] : {std::pair{host.get(), guest.get()}, std::pair{guest.get(), host.get()}}) {
+        ASSERT_TRUE(from->sendChunk(kSyncId));
+        for (auto got = to->read(); idOf(got) != kSyncId; got = to->read()) {
+            ASSERT_EQ(idOf(got), 6);
+            ASSERT_EQ(got->payload.size(), 1u);
+            EXPECT_GE(got->payload[0], 2);
+            EXPECT_LE(got->payload[0], 5);
+        }
+    }
 }
 
 TEST(Relay, ShutdownWithClientsConnectedJoinsEverything)
@@ -500,7 +884,7 @@ TEST(Relay, ShutdownWithClientsConnectedJoinsEverything)
     EXPECT_EQ(openDescriptorCount(), descriptors);
 }
 
-TEST(Relay, ASecondRelayOnATakenPortWaitsWithoutSpinning)
+TEST(Relay, ASecondRelayOnATakenPortSaysSoOnceAndWaitsWithoutSpinning)
 {
     RelayConfig config;
     config.address = "127.0.0.1";
@@ -510,9 +894,31 @@ TEST(Relay, ASecondRelayOnATakenPortWaitsWithoutSpinning)
     const auto start = std::clock();
     NetServer second(config);
     EXPECT_EQ(second.getPort(), 0);
+    EXPECT_FALSE(second.isListening());
+    EXPECT_EQ(second.configuredPort(), first.getPort());
     std::this_thread::sleep_for(300ms);
     // A spinning retry would burn the whole 300 ms of processor time.
     EXPECT_LT(double(std::clock() - start) / CLOCKS_PER_SEC, 0.1);
+    std::this_thread::sleep_for(1200ms);
+    const std::vector<std::string> expected = {
+        "port " + std::to_string(first.getPort()) + " is held by another program: no game can be hosted"};
+    EXPECT_EQ(second.logLines(), expected) << "told once, not at every try";
+}
+
+// A connection is noted in the relay's log, not on the terminal.
+TEST(Relay, ConnectionsAreLoggedNotPrinted)
+{
+    RelayConfig config;
+    config.address = "127.0.0.1";
+    config.port = 0;
+    NetServer relay(config);
+    testing::internal::CaptureStdout();
+    LoopbackPeer peer;
+    ASSERT_TRUE(peer.connect(relay.getPort()));
+    peer.sendChunk(1);
+    ASSERT_TRUE(peer.read());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(relay.logLines(), std::vector<std::string>{"got connection from 7f000001"});
 }
 
 TEST(Relay, ConfigurationComesFromTheEnvironment)

@@ -395,6 +395,49 @@ TEST_F(NetworkRace, ThePlayerWhoLeftHoldsTheRaceOpenNoMore)
     EXPECT_TRUE(NetControl::getInstance().isConnected()) << "the host plays on";
 }
 
+// The kart of a player who left goes off the road, poses still on their way
+// move it no more, and it keeps its place in the race where it was.
+TEST_F(NetworkRace, TheKartOfAPlayerWhoLeftLeavesTheRoadAndKeepsItsPlace)
+{
+    TestRace& race = *m_rig.race;
+    race.m_started = 1;
+    const Vector3 where = kart(0).m_position;
+    sendFromGuest(37, pose(2, where, {0, 0, 1}, {-1, 0, 0}));
+    const auto posed = [&] {
+        std::lock_guard<std::recursive_mutex> lock(NetControl::getInstance().getLock());
+        return kart(2).m_position.x == where.x && kart(2).m_position.z == where.z;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!posed() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(posed());
+    std::recursive_mutex& netLock = NetControl::getInstance().getLock();
+    {
+        std::lock_guard<std::recursive_mutex> lock(netLock);
+        kart(2).m_lap = 3;
+        race.updatePositions();
+        EXPECT_EQ(kart(2).m_rank, 0) << "two laps ahead";
+    }
+    // The relay's news, as the race's machine takes it between frames.
+    m_guest.disconnect();
+    const auto told = std::chrono::steady_clock::now() + 10s;
+    for (bool gone = false; !gone && std::chrono::steady_clock::now() < told;) {
+        std::this_thread::sleep_for(1ms);
+        std::lock_guard<std::recursive_mutex> lock(netLock);
+        race.dropDepartedPlayers();
+        gone = race.m_departed[2] != 0;
+    }
+    std::lock_guard<std::recursive_mutex> lock(netLock);
+    ASSERT_TRUE(race.m_departed[2]);
+    EXPECT_LT(kart(2).m_position.y, -100.0f) << "off the road";
+    const MessagePayload late = pose(2, where, {0, 0, 1}, {-1, 0, 0});
+    race.onPoseMessage(late.data(), late.size());
+    EXPECT_LT(kart(2).m_position.y, -100.0f) << "a late pose does not bring it back";
+    EXPECT_EQ(race.progressKey(kart(2)) & 255, race.positionValue(where)) << "it counts from where it was";
+    race.updatePositions();
+    EXPECT_EQ(kart(2).m_rank, 0) << "its place stays";
+}
+
 TEST_F(NetworkRace, LapCountsComeFromTheMachineThatDrivesTheKart)
 {
     for (int32_t id : {46, 47, 48})

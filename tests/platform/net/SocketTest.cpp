@@ -2,12 +2,14 @@
 // byte counters, sends that outlive their peer.
 #include "support/LoopbackPeer.h"
 #include "platform/net/ClientSocket.h"
+#include "platform/net/ConnectAttempt.h"
 #include "platform/net/ServerSocket.h"
 
 #include <gtest/gtest.h>
 
 #include <condition_variable>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -117,6 +119,44 @@ TEST(Socket, ConnectFailuresStartNoThread)
     EXPECT_EQ(threadCount(), threads);
 }
 
+// A connection made on a thread of its own says why it failed, and its
+// greeting is on the way before the caller even looks: the other side hears
+// from it however late the caller takes the descriptor.
+TEST(Socket, AConnectAttemptSaysWhyItFailedAndGreetsAtOnce)
+{
+    using Outcome = ConnectAttempt::Outcome;
+    auto settle = [](ConnectAttempt& attempt) {
+        for (int i = 0; i < 2000 && attempt.outcome() == Outcome::Pending; ++i)
+            std::this_thread::sleep_for(1ms);
+        return attempt.outcome();
+    };
+    uint16_t closedPort;
+    {
+        LoopbackListener listener;
+        closedPort = listener.port();
+    }
+    ConnectAttempt unnamed("", closedPort, 2s);
+    EXPECT_EQ(settle(unnamed), Outcome::NameNotFound);
+    ConnectAttempt refused("127.0.0.1", closedPort, 2s);
+    EXPECT_EQ(settle(refused), Outcome::Refused);
+    EXPECT_EQ(refused.takeSocket(), -1);
+
+    LoopbackListener listener;
+    ConnectAttempt attempt("127.0.0.1", listener.port(), 2s, chunkBytes(7, {1, 2}));
+    LoopbackPeer accepted(listener.accept());
+    ASSERT_TRUE(accepted.isOpen());
+    // Nobody took the descriptor yet; the greeting came all the same.
+    const auto greeting = accepted.read();
+    ASSERT_TRUE(greeting);
+    EXPECT_EQ(greeting->id, 7);
+    EXPECT_EQ(greeting->payload, (Bytes{1, 2}));
+    EXPECT_EQ(settle(attempt), Outcome::Connected);
+    const int sock = attempt.takeSocket();
+    ASSERT_GE(sock, 0);
+    EXPECT_EQ(attempt.takeSocket(), -1) << "taken once";
+    ::close(sock);
+}
+
 TEST(Socket, ServerAcceptsAndEchoesUntilClosed)
 {
     EchoServer server;
@@ -175,6 +215,35 @@ TEST(Socket, ReaderThatStopsIsDroppedAfterTheStallTime)
     client.setStallTimeout(200ms);
     ASSERT_TRUE(client.waitFor([](RecordingClient& c) { return c.m_disconnects > 0; }));
     EXPECT_FALSE(client.isConnected());
+}
+
+// A peer that stops reading is dropped after the stall time also when
+// every byte sent to it still fits in the kernel's buffers: what it has not
+// acknowledged waits for it as much as the queue does.
+TEST(Socket, ReaderThatStopsIsDroppedWhileTheKernelHoldsItsBytes)
+{
+    class QuickStallServer : public ServerSocket {
+    public:
+        ServerConnection* createConnection(int sock) override
+        {
+            auto* connection = new EchoConnection(sock);
+            connection->setStallTimeout(300ms);
+            return connection;
+        }
+    };
+    QuickStallServer server;
+    server.setBindAddress("127.0.0.1");
+    ASSERT_TRUE(server.listen(0));
+    std::thread acceptor([&] { server.listenAndAccept(0, 2000); });
+    LoopbackPeer stalled;
+    ASSERT_TRUE(stalled.connect(server.getPort(), 4096));
+    acceptor.join();
+    // Echoed back: a few kilobytes more than the reader's buffer holds, far
+    // less than the server's.
+    ASSERT_TRUE(stalled.send(Bytes(12 * 1024, 0x42)));
+    for (int i = 0; i < 500 && server.connectionCount() > 0; ++i)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(server.connectionCount(), 0u);
 }
 
 TEST(Socket, ReaderThatStopsIsDroppedOnceItsQueueOverflows)

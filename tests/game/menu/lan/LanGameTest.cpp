@@ -1,9 +1,14 @@
 // Copies of the game in processes of their own meet through the host's
 // relay on loopback: they fill the lobby, race and agree on the results; a
 // copy that comes late is refused; a guest that vanishes leaves the host's
-// race to run to its end; a host that vanishes sends its guest back to the
-// menu with a message. Each copy is the lan_copy program (copy/LanCopy.cpp)
-// and reports what it sees as "lan: " lines.
+// race to run to its end, told who left, and its kart off the road; a host
+// that vanishes sends its guest back to the menu with a message; a host on
+// 127.0.0.2 meets guests named from their profiles and the lobby tells who
+// left; a join that fails says why while the menu runs on. Each copy is the
+// lan_copy program (copy/LanCopy.cpp) and reports what it sees as "lan: "
+// lines.
+#include "game/net/NetServer.h"
+
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -27,6 +32,13 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// Bounds that only end a test whose copies would otherwise hang: every wait
+// here is for what a copy says or for its end, which a copy under
+// ThreadSanitizer on a machine busy at several times its cores reaches
+// minutes late. They lie beyond the copy's own patience for one step.
+constexpr std::chrono::seconds kLineWait{400};
+constexpr std::chrono::seconds kEndWait{300};
+
 // A loopback port nobody listens on now, for the host's relay.
 uint16_t freePort()
 {
@@ -45,7 +57,10 @@ uint16_t freePort()
 // lines collected as they come.
 class Copy {
 public:
-    Copy(const std::string& role, double finishAfter, uint16_t port)
+    using Settings = std::vector<std::pair<std::string, std::string>>;
+    // The role, when to finish, the relay's port, and further settings
+    // (VORLUND_LAN_NAME, VORLUND_RELAY_ADDRESS, ...).
+    Copy(const std::string& role, double finishAfter, uint16_t port, const Settings& settings = {}) : m_role(role)
     {
         int in[2], out[2];
         if (pipe(in) != 0 || pipe(out) != 0)
@@ -60,6 +75,8 @@ public:
             setenv("VORLUND_LAN_FINISH", std::to_string(finishAfter).c_str(), 1);
             setenv("VORLUND_RELAY_ADDRESS", "127.0.0.1", 1);
             setenv("VORLUND_RELAY_PORT", std::to_string(port).c_str(), 1);
+            for (const auto& [name, value] : settings)
+                setenv(name.c_str(), value.c_str(), 1);
             execl(VORLUND_LAN_COPY, VORLUND_LAN_COPY, "--gtest_brief=1", static_cast<char*>(nullptr));
             _exit(127);
         }
@@ -73,11 +90,15 @@ public:
         stop();
         if (m_pid > 0) {
             // A copy that does not end on its own is a finding; it goes.
-            if (!waitFor(60s)) {
+            if (!waitFor(kEndWait)) {
                 kill(m_pid, SIGKILL);
                 waitpid(m_pid, nullptr, 0);
             }
         }
+        // What a copy said explains a failure better than its absence.
+        if (testing::Test::HasFailure())
+            for (const std::string& line : m_all)
+                std::printf("[%s] %s\n", m_role.c_str(), line.c_str());
         if (m_output >= 0)
             close(m_output);
     }
@@ -85,7 +106,7 @@ public:
 
     // Waits for a line that begins with `prefix`; the whole line, or "" when
     // none came in time or the copy ended.
-    std::string waitLine(const std::string& prefix, std::chrono::seconds wait = 120s)
+    std::string waitLine(const std::string& prefix, std::chrono::seconds wait = kLineWait)
     {
         const auto deadline = std::chrono::steady_clock::now() + wait;
         for (;;) {
@@ -97,7 +118,29 @@ public:
                 return "";
         }
     }
+    // Waits for exactly this line, said after the line last found this way.
+    bool saw(const std::string& line, std::chrono::seconds wait = kLineWait)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + wait;
+        for (;;) {
+            for (size_t i = m_seen; i < m_lines.size(); ++i)
+                if (m_lines[i] == line) {
+                    m_seen = i + 1;
+                    return true;
+                }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0 || !readSome(int(left.count())))
+                return false;
+        }
+    }
     const std::vector<std::string>& lines() const { return m_lines; }
+    // A line for the copy's standard input ("escape").
+    void tell(const std::string& line)
+    {
+        const std::string text = line + "\n";
+        if (m_input >= 0)
+            [[maybe_unused]] ssize_t n = write(m_input, text.data(), text.size());
+    }
     void stop()
     {
         if (m_input >= 0)
@@ -113,7 +156,7 @@ public:
     // The copy's exit status once it ended by itself, -1 otherwise.
     int status()
     {
-        if (m_pid > 0 && !waitFor(60s))
+        if (m_pid > 0 && !waitFor(kEndWait))
             return -1;
         return m_status;
     }
@@ -133,6 +176,7 @@ private:
         while ((end = m_pending.find('\n')) != std::string::npos) {
             const std::string line = m_pending.substr(0, end);
             m_pending.erase(0, end + 1);
+            m_all.push_back(line);
             if (line.compare(0, 5, "lan: ") == 0)
                 m_lines.push_back(line.substr(5));
         }
@@ -154,12 +198,15 @@ private:
         return false;
     }
 
+    std::string m_role;
+    std::vector<std::string> m_all;
     pid_t m_pid = -1;
     int m_input = -1;
     int m_output = -1;
     int m_status = -1;
     std::string m_pending;
     std::vector<std::string> m_lines;
+    size_t m_seen = 0;
 };
 
 // The "kart I rank R time T" lines of a copy, by kart.
@@ -192,7 +239,7 @@ TEST_F(LanGame, HostAndGuestRaceAndAgreeOnTheResultsAndALateCopyIsRefused)
     EXPECT_EQ(guest.waitLine("racing"), racing);
 
     Copy late("late", 0.0, m_port);
-    EXPECT_EQ(late.waitLine("refused"), "refused Could not connect to the game.");
+    EXPECT_EQ(late.waitLine("refused"), "refused That game has already started.");
 
     ASSERT_NE(host.waitLine("results"), "");
     ASSERT_NE(guest.waitLine("results"), "");
@@ -219,6 +266,9 @@ TEST_F(LanGame, AGuestThatVanishesLeavesTheHostsRaceToItsEnd)
     ASSERT_NE(guest.waitLine("racing"), "");
     ASSERT_NE(host.waitLine("racing"), "");
     guest.vanish();
+    // The host is told who left, and the kart is taken off the road.
+    EXPECT_EQ(host.waitLine("race message"), "race message Guest left the game.");
+    EXPECT_EQ(host.waitLine("kart 1 left"), "kart 1 left, now at height -500");
     ASSERT_NE(host.waitLine("results"), "") << "the host's race did not end";
     EXPECT_NE(results(host.lines()).at(0).find("rank 0"), std::string::npos);
     host.stop();
@@ -237,4 +287,94 @@ TEST_F(LanGame, AHostThatVanishesSendsItsGuestBackToTheMenuWithAMessage)
     EXPECT_NE(menu.find("notice The connection to the game was lost."), std::string::npos) << menu;
     guest.stop();
     EXPECT_EQ(guest.status(), 0);
+}
+
+namespace {
+
+// A listening socket that never accepts: the kernel takes connections to it,
+// nobody answers them, and nothing else can listen there.
+class DeafListener {
+public:
+    DeafListener(const char* address, uint16_t port)
+    {
+        m_fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_port = htons(port);
+        inet_pton(AF_INET, address, &at.sin_addr);
+        m_ok = bind(m_fd, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0 && listen(m_fd, 16) == 0;
+    }
+    ~DeafListener() { close(m_fd); }
+    bool ok() const { return m_ok; }
+
+private:
+    int m_fd = -1;
+    bool m_ok = false;
+};
+
+} // namespace
+
+// The host's relay listens on 127.0.0.2 only; players are named from their
+// profiles in every lobby; the lobby tells who left, whether the guest's
+// copy vanished or the host went back (here with Escape).
+TEST_F(LanGame, TheLobbyKnowsItsPlayersFromTheirProfilesAndTellsWhoLeft)
+{
+    Copy host("host", 0.0, m_port,
+              {{"VORLUND_RELAY_ADDRESS", "127.0.0.2"}, {"VORLUND_LAN_STAY", "lobby"}, {"VORLUND_LAN_NAME", "Hostess"}});
+    ASSERT_NE(host.waitLine("lobby"), "") << "the host made no game on 127.0.0.2";
+    EXPECT_EQ(host.waitLine("host-label").compare(0, 17, "host-label Host: "), 0) << host.waitLine("host-label");
+    Copy guest("guest", 0.0, m_port,
+               {{"VORLUND_LAN_JOIN", "127.0.0.2"}, {"VORLUND_LAN_STAY", "lobby"}, {"VORLUND_LAN_NAME", "Guest"}});
+    ASSERT_NE(guest.waitLine("lobby"), "") << "the guest did not get into the lobby";
+    EXPECT_EQ(guest.waitLine("host-label"), "host-label Host: 127.0.0.2");
+    EXPECT_TRUE(guest.saw("rows Hostess|Guest||||"));
+    EXPECT_TRUE(host.saw("rows Hostess|Guest||||"));
+
+    guest.vanish();
+    EXPECT_TRUE(host.saw("rows Hostess|||||")) << "the row went";
+    EXPECT_TRUE(host.saw("message Guest left the game."));
+
+    Copy second("guest", 0.0, m_port,
+                {{"VORLUND_LAN_JOIN", "127.0.0.2"}, {"VORLUND_LAN_STAY", "lobby"}, {"VORLUND_LAN_NAME", "Gus"}});
+    ASSERT_NE(second.waitLine("lobby"), "");
+    EXPECT_TRUE(host.saw("rows Hostess|Gus||||"));
+    host.tell("escape");
+    EXPECT_EQ(second.waitLine("menu"), "menu notice The host left the game.");
+    for (Copy* copy : {&host, &second})
+        copy->stop();
+    EXPECT_EQ(second.status(), 0);
+    EXPECT_EQ(host.status(), 0);
+}
+
+// Each way a join fails is told in the player's words while the menu keeps
+// running; a join under way is given up with Escape; a game cannot be
+// hosted while another program holds the relay's port.
+TEST_F(LanGame, AJoinThatFailsSaysWhyWhileTheMenuRunsOn)
+{
+    // 127.0.0.3: connections taken, never answered; its port taken for the
+    // copy's own relay too. 127.0.0.4: nothing. 127.0.0.5: a relay nobody
+    // hosts on.
+    DeafListener deaf("127.0.0.3", m_port);
+    ASSERT_TRUE(deaf.ok());
+    RelayConfig empty;
+    empty.address = "127.0.0.5";
+    empty.port = m_port;
+    NetServer relay(empty);
+    ASSERT_TRUE(relay.isListening());
+    Copy prober("prober", 0.0, m_port,
+                {{"VORLUND_RELAY_ADDRESS", "127.0.0.3"},
+                 {"VORLUND_LAN_PROBES", "nosuchcomputer.invalid,127.0.0.4,127.0.0.5,cancel:127.0.0.3"}});
+    const std::vector<std::string> expected = {
+        "refused nosuchcomputer.invalid No computer of that name was found.",
+        "refused 127.0.0.4 The game is not running on that computer.",
+        "refused 127.0.0.5 Nobody hosts a game on that computer.",
+        "connecting for 30 frames: Connecting to the game...",
+        "cancelled back on Join",
+        "refused 127.0.0.3 The game on that computer does not answer.",
+        "hosting Hosting is not possible: another program holds port " + std::to_string(m_port) + ".",
+    };
+    for (const std::string& line : expected)
+        EXPECT_TRUE(prober.saw(line)) << line;
+    prober.stop();
+    EXPECT_EQ(prober.status(), 0);
 }

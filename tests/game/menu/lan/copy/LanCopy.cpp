@@ -5,18 +5,25 @@
 // begin with "lan: ", for the test that started it.
 //
 // VORLUND_LAN_ROLE: "host" makes the game and starts the race once its
-// guest is ready; "guest" joins 127.0.0.1 and says it is ready; "late"
-// tries to join a game that is under way. Host and guest drive their karts
-// after the start and cross the line VORLUND_LAN_FINISH seconds after it;
-// then each waits for the race's results, or for the menu if the game went
-// away under it, and stays until its standard input closes. With
-// VORLUND_LAN_PLACES=1 the race is the one that watches the places
-// (LanPlaces.h).
+// guest is ready; "guest" joins VORLUND_LAN_JOIN (127.0.0.1 unless set) and
+// says it is ready; "late" tries to join a game that is under way. Host and
+// guest drive their karts after the start and cross the line
+// VORLUND_LAN_FINISH seconds after it; then each waits for the race's
+// results, or for the menu if the game went away under it, and stays until
+// its standard input closes. With VORLUND_LAN_STAY=lobby host and guest stay
+// in the lobby instead and tell what it shows (its rows, its message line,
+// the host label); "escape" on standard input presses Escape there.
+// "prober" joins each address of VORLUND_LAN_PROBES in turn (one marked
+// "cancel:" is given up with Escape while it connects) and tells each
+// failure, then tries to create a game. The player's name is the profile's:
+// VORLUND_LAN_NAME. With VORLUND_LAN_PLACES=1 the race is the one that
+// watches the places (LanPlaces.h).
 #include "LanPlaces.h"
 #include "MenuRig.h"
 
 #include "engine/core/archive/ArchiveFile.h"
 #include "game/app/RaceSetup.h"
+#include "game/menu/ProfileStore.h"
 #include "game/net/NetControl.h"
 #include "game/net/NetServer.h"
 #include "game/race/Kart.h"
@@ -39,13 +46,17 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
 constexpr uint8_t kSpaceKey = 0x39;
 constexpr uint8_t kUpKey = 0xC8;
-// How long, in real time, the copy waits for anything before it gives up.
-constexpr std::chrono::seconds kPatience{90};
+// How long, in real time, the copy waits for anything before it gives up:
+// only a copy that would otherwise hang gets there. A copy under
+// ThreadSanitizer on a machine busy at several times its cores took over a
+// minute for one step.
+constexpr std::chrono::seconds kPatience{300};
 
 std::string env(const char* name, const char* fallback)
 {
@@ -59,14 +70,41 @@ void say(const std::string& line)
     std::fflush(stdout);
 }
 
-// Whether the test that started the copy closed its end of standard input.
-bool toldToStop()
+// What the test that started the copy said on standard input since the
+// last look: a line, "" for nothing, or "stop" once it closed its end.
+std::string heard()
 {
-    pollfd in{STDIN_FILENO, POLLIN, 0};
-    if (poll(&in, 1, 0) <= 0)
-        return false;
-    char byte;
-    return read(STDIN_FILENO, &byte, 1) <= 0;
+    static std::string pending;
+    for (;;) {
+        const size_t end = pending.find('\n');
+        if (end != std::string::npos) {
+            const std::string line = pending.substr(0, end);
+            pending.erase(0, end + 1);
+            return line;
+        }
+        pollfd in{STDIN_FILENO, POLLIN, 0};
+        if (poll(&in, 1, 0) <= 0)
+            return "";
+        char buffer[256];
+        const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n <= 0)
+            return "stop";
+        pending.append(buffer, size_t(n));
+    }
+}
+
+std::vector<std::string> split(const std::string& list)
+{
+    std::vector<std::string> out;
+    size_t at = 0;
+    while (at <= list.size() && !list.empty()) {
+        const size_t comma = list.find(',', at);
+        out.push_back(list.substr(at, comma == std::string::npos ? std::string::npos : comma - at));
+        if (comma == std::string::npos)
+            break;
+        at = comma + 1;
+    }
+    return out;
 }
 
 struct RecordingBackendScope {
@@ -76,7 +114,12 @@ struct RecordingBackendScope {
 
 class LanCopy {
 public:
-    LanCopy() : m_role(env("VORLUND_LAN_ROLE", "host")), m_finish(std::atof(env("VORLUND_LAN_FINISH", "2").c_str())) {}
+    LanCopy()
+        : m_role(env("VORLUND_LAN_ROLE", "host")), m_finish(std::atof(env("VORLUND_LAN_FINISH", "2").c_str())),
+          m_join(env("VORLUND_LAN_JOIN", "127.0.0.1")), m_stay(env("VORLUND_LAN_STAY", "")),
+          m_name(env("VORLUND_LAN_NAME", m_role == "host" ? "Hostess" : "Guest"))
+    {
+    }
 
     bool start()
     {
@@ -93,6 +136,7 @@ public:
             return false;
         }
         m_rig->addProfile();
+        m_rig->app->m_profileStore->setName(0, m_name, 0);
         frame();
         return until([this] { return menuSettled() && m_rig->shown() == "MainMenu"; });
     }
@@ -100,15 +144,18 @@ public:
     // The script of the role; false when something did not come on time.
     bool play()
     {
-        if (m_role == "host")
+        if (m_role == "host" || m_role == "prober")
             m_relay = std::make_unique<NetServer>(RelayConfig::fromEnvironment());
         if (!click("MainMenu/BtnMultiplayer"))
             return false;
+        if (m_role == "prober")
+            return probe();
         if (m_role == "host") {
             if (!click("Multiplayer/BtnCreateGame") || !inLobby())
                 return false;
-            m_rig->window("Lobby/EdtName")->setText("Hostess");
             say("lobby");
+            if (m_stay == "lobby")
+                return stayInLobby();
             // Everyone but the host is ready: the start button says so.
             if (!until([this] { return !m_rig->window("Lobby/BtnStart")->isDisabled(); }))
                 return false;
@@ -116,7 +163,7 @@ public:
         } else {
             if (!click("Multiplayer/BtnJoinGame"))
                 return false;
-            m_rig->window("Join/EdtHost")->setText("127.0.0.1");
+            m_rig->window("Join/EdtHost")->setText(m_join);
             m_rig->click("Join/BtnOk");
             if (m_role == "late")
                 return refused();
@@ -125,23 +172,29 @@ public:
             // The host's state is in once its row has a name.
             if (!until([this] { return !m_rig->window("Lobby/ImgPlayerList/LblName01")->getText().empty(); }))
                 return false;
-            m_rig->window("Lobby/EdtName")->setText("Guest");
             say("lobby");
+            if (m_stay == "lobby")
+                return stayInLobby();
             m_rig->click("Lobby/BtnStart");
         }
         return race();
     }
 
 private:
-    // One frame of the game's clock, never ahead of the real one: the
-    // other copies answer in real time, and the game's waits for them (the
-    // host's state, the ready messages) are measured on its own clock.
+    // One frame of the game's clock, which never runs faster than the real
+    // one, over any span: the other copies answer in real time, and the
+    // game's waits for them (the host's state, the ready messages, a join's
+    // answer) are measured on its own clock. A frame that took long (a race
+    // loading on a busy machine) is not made up for by frames that follow
+    // each other without a pause: a wait of five seconds that begins then
+    // would run out in a fraction of that.
     void frame(double seconds = 0.1)
     {
-        m_played += seconds;
-        const auto due = m_started + std::chrono::duration<double>(m_played);
+        const auto due = m_lastFrame + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                           std::chrono::duration<double>(seconds));
         if (due > std::chrono::steady_clock::now())
             std::this_thread::sleep_until(due);
+        m_lastFrame = std::chrono::steady_clock::now();
         m_rig->clock.advanceSeconds(seconds);
         m_rig->app->update(&m_rig->input);
     }
@@ -150,7 +203,7 @@ private:
         const auto deadline = std::chrono::steady_clock::now() + kPatience;
         while (!done()) {
             if (std::chrono::steady_clock::now() > deadline) {
-                say("timeout");
+                say("timeout on " + where());
                 return false;
             }
             frame();
@@ -159,7 +212,8 @@ private:
     }
     bool menuSettled() const
     {
-        return m_rig->app->m_state == Application::StateMenu && m_rig->current() && !m_rig->current()->fading();
+        return m_rig->app->m_state == Application::StateMenu && m_rig->current() && !m_rig->current()->fading() &&
+               !m_rig->current()->connecting();
     }
     bool click(const char* path)
     {
@@ -168,7 +222,28 @@ private:
     }
     bool inLobby()
     {
-        return until([this] { return menuSettled(); }) && m_rig->shown() == "Lobby";
+        if (!until([this] { return menuSettled(); }))
+            return false;
+        if (m_rig->shown() == "Lobby")
+            return true;
+        say("not in the lobby but on " + where());
+        return false;
+    }
+    // The screen shown, and the message box's text when it is open.
+    std::string where() const
+    {
+        std::string out = m_rig->app->m_state == Application::StateMenu ? m_rig->shown() : "the race";
+        if (messageShown())
+            out += std::string(" message ") + m_rig->window("Join_MessageBox/LblMessage")->getText().c_str();
+        if (out == "Lobby") {
+            out += " rows";
+            for (int row = 1; row <= 6; ++row)
+                out += std::string(" '") +
+                       m_rig->window("Lobby/ImgPlayerList/LblName0" + std::to_string(row))->getText().c_str() + "'";
+        }
+        NetControl& net = NetControl::getInstance();
+        out += " net state " + std::to_string(net.getState()) + (net.isConnected() ? " connected" : " not connected");
+        return out;
     }
     bool messageShown() const
     {
@@ -177,10 +252,85 @@ private:
     }
     bool refused()
     {
-        if (!until([this] { return messageShown(); }))
+        if (!until([this] { return messageShown() && !m_rig->current()->connecting(); }))
             return false;
         say(std::string("refused ") + m_rig->window("Join_MessageBox/LblMessage")->getText().c_str());
         return true;
+    }
+    std::string text(const char* path) const { return m_rig->window(path)->getText().c_str(); }
+
+    // In the lobby until told to stop: what it shows as it changes, Escape
+    // when the test says so, and what the menu says once out of it.
+    bool stayInLobby()
+    {
+        say("host-label " + text("Lobby/ImgPlayerList/LblHost"));
+        std::string rows, message;
+        const auto deadline = std::chrono::steady_clock::now() + 3 * kPatience;
+        while (std::chrono::steady_clock::now() < deadline) {
+            const std::string command = heard();
+            if (command == "stop")
+                return true;
+            if (command == "escape")
+                m_rig->escape();
+            frame();
+            if (m_rig->shown() != "Lobby" && menuSettled() && messageShown()) {
+                say("menu notice " + text("Join_MessageBox/LblMessage"));
+                return linger();
+            }
+            std::string now;
+            for (int row = 1; row <= 6; ++row)
+                now += (row > 1 ? "|" : "") + text(("Lobby/ImgPlayerList/LblName0" + std::to_string(row)).c_str());
+            if (now != rows)
+                say("rows " + now);
+            rows = now;
+            const std::string line = text("Lobby/LblMessage");
+            if (line != message && !line.empty())
+                say("message " + line);
+            message = line;
+        }
+        say("timeout on " + where());
+        return false;
+    }
+
+    // Each address in turn: its failure as the player reads it, the Join box
+    // back each time; then a game of its own.
+    bool probe()
+    {
+        for (std::string address : split(env("VORLUND_LAN_PROBES", ""))) {
+            const bool cancel = address.compare(0, 7, "cancel:") == 0;
+            if (cancel)
+                address.erase(0, 7);
+            if (!click("Multiplayer/BtnJoinGame"))
+                return false;
+            m_rig->window("Join/EdtHost")->setText(address);
+            if (cancel) {
+                // The menu goes on while it connects; Escape gives up.
+                m_rig->click("Join/BtnOk");
+                int frames = 0;
+                for (; frames < 30 && m_rig->current()->connecting(); ++frames)
+                    frame();
+                say("connecting for " + std::to_string(frames) + " frames: " + text("Join_MessageBox/LblMessage"));
+                m_rig->escape();
+                frame();
+                say(std::string("cancelled ") + (m_rig->current()->connecting() ? "not " : "") + "back on " +
+                    (m_rig->window("Join")->isVisible() ? "Join" : where()));
+            }
+            m_rig->click("Join/BtnOk");
+            if (!until([this] { return messageShown() && !m_rig->current()->connecting(); }))
+                return false;
+            say("refused " + address + " " + text("Join_MessageBox/LblMessage"));
+            // OK back to the Join box, Escape out of it.
+            m_rig->click("Join_MessageBox/BtnOk");
+            frame();
+            m_rig->escape();
+            if (!until([this] { return menuSettled() && !m_rig->window("Join")->isVisible(); }))
+                return false;
+        }
+        m_rig->click("Multiplayer/BtnCreateGame");
+        if (!until([this] { return messageShown() && !m_rig->current()->connecting(); }))
+            return false;
+        say("hosting " + text("Join_MessageBox/LblMessage"));
+        return linger();
     }
 
     bool race()
@@ -210,9 +360,26 @@ private:
         const double startClock = race->raceClock();
         // Off down the road, over the line when the time has come.
         m_rig->input.m_keys[kUpKey] = 1;
+        std::string message;
+        bool departed[Race::kMaxKarts] = {};
         const bool ended = until([&] {
             if (Race::current() != race)
                 return true;
+            // Who left, as the message line says it and as the road shows.
+            CEGUI::Window* line = m_rig->window("HUD/LblMessage");
+            const std::string now = line && line->isVisible() ? line->getText().c_str() : "";
+            if (!now.empty() && now != message)
+                say("race message " + now);
+            message = now;
+            for (int32_t i = 0; i < race->m_kartCount; ++i) {
+                if (race->m_departed[i] && !departed[i]) {
+                    char text[96];
+                    std::snprintf(text, sizeof text, "kart %d left, now at height %.0f", int(i),
+                                  double(race->m_karts[i]->m_position.y));
+                    say(text);
+                }
+                departed[i] = race->m_departed[i] != 0;
+            }
             if (places)
                 places->frame(race->raceClock() - startClock);
             if (race->raceClock() - startClock >= m_finish && !race->m_karts[own]->m_finished)
@@ -255,15 +422,17 @@ private:
     bool linger()
     {
         const auto deadline = std::chrono::steady_clock::now() + kPatience;
-        while (!toldToStop() && std::chrono::steady_clock::now() < deadline)
+        while (heard() != "stop" && std::chrono::steady_clock::now() < deadline)
             frame();
         return true;
     }
 
     std::string m_role;
     double m_finish;
-    const std::chrono::steady_clock::time_point m_started = std::chrono::steady_clock::now();
-    double m_played = 0.0;
+    std::string m_join;
+    std::string m_stay;
+    std::string m_name;
+    std::chrono::steady_clock::time_point m_lastFrame = std::chrono::steady_clock::now();
     RecordingWorld m_recording;
     RecordingBackendScope m_backend;
     RendererRig m_renderer;
