@@ -6,6 +6,7 @@
 // build, without a finding. The program is quit_copy (copy/QuitCopy.cpp):
 // the game with a menu and a race that play themselves to the state.
 #include "support/GlRequirement.h"
+#include "support/LoopbackPeer.h"
 
 #include <gtest/gtest.h>
 
@@ -37,19 +38,6 @@ namespace fs = std::filesystem;
 // start, a race's load and a menu's.
 constexpr auto kStateWait = 600s;
 constexpr auto kEndWait = 300s;
-
-uint16_t unusedPort()
-{
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);
-    return ntohs(address.sin_port);
-}
 
 // The shown top-level window of the display that the process owns (it
 // owns hidden ones too); 0 for none.
@@ -143,7 +131,7 @@ protected:
     {
         int out[2];
         ASSERT_EQ(pipe(out), 0);
-        const std::string port = std::to_string(unusedPort());
+        const std::string port = std::to_string(unusedLoopbackPort());
         m_pid = fork();
         if (m_pid == 0) {
             dup2(out[1], STDOUT_FILENO);

@@ -59,6 +59,10 @@ private:
     Bytes m_buffer;
 };
 
+// A loopback port nobody listens on at the moment of asking, for a relay
+// a test starts in another process.
+uint16_t unusedLoopbackPort();
+
 // A listening socket on 127.0.0.1 with an ephemeral port.
 class LoopbackListener {
 public:

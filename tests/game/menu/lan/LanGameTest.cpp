@@ -9,6 +9,8 @@
 // lines.
 #include "game/net/NetServer.h"
 
+#include "support/LoopbackPeer.h"
+
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -38,20 +40,6 @@ using namespace std::chrono_literals;
 // minutes late. They lie beyond the copy's own patience for one step.
 constexpr std::chrono::seconds kLineWait{400};
 constexpr std::chrono::seconds kEndWait{300};
-
-// A loopback port nobody listens on now, for the host's relay.
-uint16_t freePort()
-{
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);
-    return ntohs(address.sin_port);
-}
 
 // One running copy: its standard input held open until stop(), its "lan: "
 // lines collected as they come.
@@ -221,7 +209,7 @@ std::map<int, std::string> results(const std::vector<std::string>& lines)
 
 class LanGame : public testing::Test {
 protected:
-    uint16_t m_port = freePort();
+    uint16_t m_port = unusedLoopbackPort();
 };
 
 } // namespace

@@ -3,6 +3,8 @@
 // finish, in agreement with the final ranking. The copies are lan_copy in
 // its places mode (copy/LanPlaces.h): the host's player drives off at once,
 // the guest's once the host leads, and the computer karts stay on the grid.
+#include "support/LoopbackPeer.h"
+
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -23,19 +25,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-uint16_t unusedPort()
-{
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);
-    return ntohs(address.sin_port);
-}
 
 // One copy in its places mode; its "lan: " lines, read until it ends.
 class PlacesCopy {
@@ -190,7 +179,7 @@ std::string offCourse(const std::vector<std::string>& places)
 
 TEST(LanPlaces, BothMachinesShowTheSamePlacesForBothPlayersFromTheGridToTheFinish)
 {
-    const uint16_t port = unusedPort();
+    const uint16_t port = unusedLoopbackPort();
     // The host's player leads for the whole race and finishes first.
     PlacesCopy host("host", 10.0, port);
     ASSERT_TRUE(host.started());
