@@ -278,6 +278,23 @@ TEST(TextsFit, EveryLabelOfEveryScreenFitsItsWindowInEveryLanguage)
                                 std::to_string(width) + " wide in " + std::to_string(room));
             }
         }
+        // The message box says why a join failed, why a game cannot be
+        // hosted, that the game is being joined and that a lobby ended.
+        CEGUI::Window* message = rig.window("Join_MessageBox/LblMessage");
+        ASSERT_NE(message, nullptr);
+        const CEGUI::String shown = message->getText();
+        for (int32_t id : {20010, 20011, 20012, 20013, 20014, 20015, 20016, 20017, 20018, 20020, 20030, 20040,
+                           20061}) {
+            CEGUI::String text = rig.app->m_textTable->getText(id);
+            if (const size_t mark = text.find("%d"); mark != CEGUI::String::npos)
+                text.replace(mark, 2, "65535");
+            message->setText(text);
+            const std::string runs = overflow(*message);
+            if (!runs.empty())
+                over.insert(std::string(kLanguages[language]) + " Join_MessageBox/LblMessage \"" + text.c_str() +
+                            "\" in " + message->getFont()->getName().c_str() + ": " + runs);
+        }
+        message->setText(shown);
         for (const std::string& text : over)
             ADD_FAILURE() << text;
     }
