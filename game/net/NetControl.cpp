@@ -76,8 +76,12 @@ void NetControl::startConnect(const std::string& host, bool asHost, uint16_t por
     ChunkWriter join;
     join.beginChunk(asHost ? kJoinHost : kJoinGuest);
     join.finish();
+    ChunkWriter leave;
+    leave.beginChunk(kLeave);
+    leave.finish();
     m_attempt = std::make_unique<ConnectAttempt>(host, port ? port : m_port,
-                                                 std::chrono::milliseconds(int64_t(kConnectWait * 1000.0)), join.data());
+                                                 std::chrono::milliseconds(int64_t(kConnectWait * 1000.0)), join.data(),
+                                                 leave.data());
     m_phase = Phase::Connecting;
 }
 

@@ -15,22 +15,32 @@ struct ConnectAttempt::Shared {
     int sock = -1;
     bool cancelled = false;
     int wake = -1;
+    std::vector<uint8_t> farewell;
     std::atomic<bool> finished{false};
 
     ~Shared()
     {
         if (sock >= 0)
-            ::close(sock);
+            leave(sock);
         if (wake >= 0)
             ::close(wake);
     }
+    // A greeted connection nobody wants: the farewell as far as the
+    // kernel takes it without waiting, then the close.
+    void leave(int connected) const
+    {
+        if (!farewell.empty())
+            [[maybe_unused]] ssize_t n = ::send(connected, farewell.data(), farewell.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        ::close(connected);
+    }
     // The first outcome stands; a connection nobody wants any more is closed.
+    // Only a connection that greeted comes here with its descriptor.
     void finish(Outcome result, int connected)
     {
         std::lock_guard<std::mutex> guard(mutex);
         if (cancelled || outcome != Outcome::Pending) {
             if (connected >= 0)
-                ::close(connected);
+                leave(connected);
         } else {
             outcome = result;
             sock = connected;
@@ -40,10 +50,11 @@ struct ConnectAttempt::Shared {
 };
 
 ConnectAttempt::ConnectAttempt(const std::string& host, uint16_t port, std::chrono::milliseconds timeout,
-                               std::vector<uint8_t> greeting)
+                               std::vector<uint8_t> greeting, std::vector<uint8_t> farewell)
     : m_shared(std::make_shared<Shared>())
 {
     m_shared->wake = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    m_shared->farewell = std::move(farewell);
     m_thread = std::thread(&ConnectAttempt::run, m_shared, host, port, timeout, std::move(greeting));
 }
 

@@ -27,9 +27,11 @@ public:
     };
 
     // Starts at once; the connection must be made, and the greeting handed
-    // to the kernel, within `timeout`.
+    // to the kernel, within `timeout`. A connection that has greeted the
+    // other side and is then given up, or never taken, says the farewell
+    // before it closes, so that the other side hears it was left.
     ConnectAttempt(const std::string& host, uint16_t port, std::chrono::milliseconds timeout,
-                   std::vector<uint8_t> greeting = {});
+                   std::vector<uint8_t> greeting = {}, std::vector<uint8_t> farewell = {});
     // Cancels. It waits for the thread only when it has finished: a name
     // lookup still running finishes on its own, its result thrown away.
     ~ConnectAttempt();

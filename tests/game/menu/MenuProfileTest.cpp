@@ -194,8 +194,9 @@ TEST_F(MenuProfile, DamagedRecordsAreKeptAsideAndToldOfOnceOverTheMainMenu)
     rig.settle();
     EXPECT_EQ(rig.shown(), "MainMenu");
     EXPECT_FALSE(rig.window("Join_MessageBox")->isVisible());
-    // The box is its own size and font again for the game's other messages.
-    EXPECT_EQ(rig.window("Join_MessageBox/LblMessage")->getProperty("Font"), "Comic-26");
+    // The box is its own size and font again for the game's other messages
+    // (its own font is the notices' too: the area tells it was put back).
+    EXPECT_EQ(rig.window("Join_MessageBox/LblMessage")->getProperty("Font"), "Comic-18");
     EXPECT_FLOAT_EQ(rig.window("Join_MessageBox/Box")->getArea().d_min.d_x.d_scale, 0.25f);
     for (int slot = 1; slot <= 5; ++slot)
         EXPECT_EQ(windowText("MainMenu/OptProfile0" + std::to_string(slot)), text(1104));

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <memory>
 #include <thread>
 #include <unistd.h>
 
@@ -155,6 +156,21 @@ TEST(Socket, AConnectAttemptSaysWhyItFailedAndGreetsAtOnce)
     ASSERT_GE(sock, 0);
     EXPECT_EQ(attempt.takeSocket(), -1) << "taken once";
     ::close(sock);
+
+    // A greeted connection given up before anybody took it says goodbye:
+    // the other side hears it was left, not only that it closed.
+    auto given = std::make_unique<ConnectAttempt>("127.0.0.1", listener.port(), 2s, chunkBytes(7), chunkBytes(6));
+    LoopbackPeer left(listener.accept());
+    ASSERT_TRUE(left.isOpen());
+    const auto hello = left.read();
+    ASSERT_TRUE(hello);
+    EXPECT_EQ(hello->id, 7);
+    EXPECT_EQ(settle(*given), Outcome::Connected);
+    given.reset();
+    const auto goodbye = left.read();
+    ASSERT_TRUE(goodbye);
+    EXPECT_EQ(goodbye->id, 6);
+    EXPECT_TRUE(left.closedWithin());
 }
 
 TEST(Socket, ServerAcceptsAndEchoesUntilClosed)
