@@ -26,6 +26,7 @@
 // are skipped.
 #include "tools/lib/EntryPath.h"
 #include "tools/lib/ImageWriters.h"
+#include "tools/lib/Rng.h"
 
 #include <algorithm>
 #include <array>
@@ -66,27 +67,15 @@ float smooth(float e0, float e1, float x)
     return t * t * (3.0f - 2.0f * t);
 }
 
-// xorshift32: every picture comes out the same on every build.
-class Rng {
-public:
-    explicit Rng(uint32_t seed) : m_state(seed ? seed * 2654435761u : 0x9E3779B9u)
-    {
-        for (int i = 0; i < 4; ++i)
-            next();
-    }
-    uint32_t next()
-    {
-        m_state ^= m_state << 13;
-        m_state ^= m_state >> 17;
-        m_state ^= m_state << 5;
-        return m_state;
-    }
-    float unit() { return float(next() >> 8) / float(1u << 24); }
-    float range(float a, float b) { return a + (b - a) * unit(); }
-
-private:
-    uint32_t m_state;
-};
+// The pictures' generator: the look's seed spread over the state and a few
+// steps taken, so that neighbouring seeds start far apart.
+Rng pictureRng(uint32_t seed)
+{
+    Rng rng(seed * 2654435761u);
+    for (int i = 0; i < 4; ++i)
+        rng.next();
+    return rng;
+}
 
 float lattice(int x, int y, uint32_t seed)
 {
@@ -189,7 +178,7 @@ struct Look {
 void drawPuff(Canvas& canvas, const Look& look, float spread, float radius, float softness, float noiseCells,
               float noiseDepth, float grain)
 {
-    Rng rng(look.seed);
+    Rng rng = pictureRng(look.seed);
     const std::vector<Lump> lumps = lumpsOf(rng, look.lumps, spread, radius);
     const uint32_t seed = look.seed * 7919u;
     for (int y = 0; y < kDrawn; ++y)
@@ -273,7 +262,7 @@ void drawGlint(Canvas& canvas, float x, float y, float r, Colour c)
 
 void drawParticle(Canvas& canvas, const std::string& kind, const Look& look)
 {
-    Rng rng(look.seed * 31u + 5u);
+    Rng rng = pictureRng(look.seed * 31u + 5u);
     if (kind == "dust") {
         drawPuff(canvas, look, 0.2f, 0.3f, 0.3f, 5.0f, 0.35f, 0.18f);
     } else if (kind == "smoke") {
@@ -426,7 +415,7 @@ bool drawLine(const std::string& line, int number, const std::filesystem::path& 
         const std::string shape = values["shape"];
         if (shape != "puff" && shape != "shadow")
             return fail(number, "no mask shape \"" + shape + "\"");
-        Rng rng(look.seed);
+        Rng rng = pictureRng(look.seed);
         const std::vector<Lump> lumps = lumpsOf(rng, look.lumps, 0.18f, 0.3f);
         std::vector<uint32_t> pixels(size_t(kSize) * kSize);
         for (int y = 0; y < kSize; ++y)
