@@ -79,12 +79,33 @@ Bytes lapState(int lap, int direction, int lineEntry)
     return {uint8_t(lap), uint8_t(lap >> 8), uint8_t(direction), uint8_t(lineEntry)};
 }
 
+Bytes lobbyEntry(int slot, const std::string& playerName, int kart)
+{
+    Bytes out = chunkBytes(LobbyName, name(slot, playerName)) + chunkBytes(LobbyReady, slotValue(slot, 0)) +
+                chunkBytes(LobbyKart, slotValue(slot, kart));
+    return slot == 0 ? out : out + chunkBytes(StateRequest);
+}
+
+Bytes stateAnswer(int game, int track, int ccm, int laps, const std::array<SlotView, 7>& slots)
+{
+    Bytes out = chunkBytes(LobbyGame, {uint8_t(game)}) + chunkBytes(LobbyTrack, {uint8_t(track)}) +
+                chunkBytes(LobbyCcm, {uint8_t(ccm)}) + chunkBytes(LobbyLaps, {uint8_t(laps)});
+    for (int slot = 0; slot < 7; ++slot) {
+        const SlotView& s = slots[size_t(slot)];
+        out = out + chunkBytes(LobbyKart, slotValue(slot, s.kart)) + chunkBytes(LobbyReady, slotValue(slot, s.ready)) +
+              chunkBytes(LobbyName, name(slot, s.name));
+    }
+    return out;
+}
+
 } // namespace wire
 
-int WirePeer::join(uint16_t port, bool asHost)
+int WirePeer::join(uint16_t port, bool asHost, const Bytes& after)
 {
     m_slot = -1;
-    if (!m_peer.connect(port) || !send(asHost ? wire::JoinHost : wire::JoinGuest))
+    Bytes greeting = chunkBytes(asHost ? wire::JoinHost : wire::JoinGuest);
+    greeting.insert(greeting.end(), after.begin(), after.end());
+    if (!m_peer.connect(port) || !m_peer.send(greeting))
         return -1;
     for (;;) {
         const std::optional<TestChunk> reply = m_peer.read();
@@ -99,11 +120,7 @@ int WirePeer::join(uint16_t port, bool asHost)
 
 void WirePeer::enterLobby(const std::string& playerName, int kart)
 {
-    send(wire::LobbyName, wire::name(m_slot, playerName));
-    send(wire::LobbyReady, wire::slotValue(m_slot, 0));
-    send(wire::LobbyKart, wire::slotValue(m_slot, kart));
-    if (m_slot != 0)
-        send(wire::StateRequest);
+    m_peer.send(wire::lobbyEntry(m_slot, playerName, kart));
 }
 
 bool WirePeer::drain(std::chrono::milliseconds wait)

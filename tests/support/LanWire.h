@@ -40,6 +40,17 @@ Bytes spawn(int owner, int kind, const Vec3& position, const Vec3& direction);
 // A lap state value: lap, direction, line entry.
 Bytes lapState(int lap, int direction, int lineEntry);
 
+// Whole chunks: what a lobby sends on entry for its slot (name, ready 0,
+// kart, and a guest's state request), and the host's answer to a state
+// request from its view of the slots (kart -1 and ready 2 for no player).
+Bytes lobbyEntry(int slot, const std::string& playerName, int kart);
+struct SlotView {
+    int kart = -1;
+    int ready = 2;
+    std::string name;
+};
+Bytes stateAnswer(int game, int track, int ccm, int laps, const std::array<SlotView, 7>& slots);
+
 } // namespace wire
 
 // A player's copy in bytes: joins a relay on loopback, enters the lobby as
@@ -47,8 +58,9 @@ Bytes lapState(int lap, int direction, int lineEntry);
 class WirePeer {
 public:
     // Joins as guest (or host); the slot given, or -1 when refused or no
-    // answer came.
-    int join(uint16_t port, bool asHost = false);
+    // answer came. `after` goes out with the join in one write, before
+    // the answer (a lobby entry for the slot the join is sure to get).
+    int join(uint16_t port, bool asHost = false, const Bytes& after = {});
     int slot() const { return m_slot; }
     // What the lobby sends on entry: name, ready 0, kart; a guest then asks
     // for the host's state.

@@ -63,6 +63,9 @@ public:
             setenv("VORLUND_LAN_FINISH", std::to_string(finishAfter).c_str(), 1);
             setenv("VORLUND_RELAY_ADDRESS", "127.0.0.1", 1);
             setenv("VORLUND_RELAY_PORT", std::to_string(port).c_str(), 1);
+            // A copy under ThreadSanitizer on a busy machine may take longer
+            // than a player ever would between its join and the lobby.
+            setenv("VORLUND_RELAY_ENTRY_TIME", "60", 1);
             for (const auto& [name, value] : settings)
                 setenv(name.c_str(), value.c_str(), 1);
             execl(VORLUND_LAN_COPY, VORLUND_LAN_COPY, "--gtest_brief=1", static_cast<char*>(nullptr));
@@ -274,6 +277,21 @@ TEST_F(LanGame, AHostThatVanishesSendsItsGuestBackToTheMenuWithAMessage)
     const std::string menu = guest.waitLine("menu");
     EXPECT_NE(menu.find("notice The connection to the game was lost."), std::string::npos) << menu;
     guest.stop();
+    EXPECT_EQ(guest.status(), 0);
+}
+
+TEST_F(LanGame, AHostThatLeavesTheRaceTellsItsGuestSo)
+{
+    Copy host("host", 100.0, m_port);
+    ASSERT_NE(host.waitLine("lobby"), "");
+    Copy guest("guest", 100.0, m_port);
+    ASSERT_NE(host.waitLine("racing"), "");
+    ASSERT_NE(guest.waitLine("racing"), "");
+    host.tell("leave");
+    const std::string menu = guest.waitLine("menu");
+    EXPECT_NE(menu.find("notice The host left the game."), std::string::npos) << menu;
+    guest.stop();
+    host.stop();
     EXPECT_EQ(guest.status(), 0);
 }
 

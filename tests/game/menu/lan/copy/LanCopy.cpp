@@ -12,7 +12,8 @@
 // results, or for the menu if the game went away under it, and stays until
 // its standard input closes. With VORLUND_LAN_STAY=lobby host and guest stay
 // in the lobby instead and tell what it shows (its rows, its message line,
-// the host label); "escape" on standard input presses Escape there.
+// the host label); "escape" on standard input presses Escape there. In a
+// race, "leave" on standard input leaves it through the pause dialog.
 // "prober" joins each address of VORLUND_LAN_PROBES in turn (one marked
 // "cancel:" is given up with Escape while it connects) and tells each
 // failure, then tries to create a game. The player's name is the profile's:
@@ -52,6 +53,7 @@ namespace {
 
 constexpr uint8_t kSpaceKey = 0x39;
 constexpr uint8_t kUpKey = 0xC8;
+constexpr uint8_t kEscapeKey = 0x01;
 // How long, in real time, the copy waits for anything before it gives up:
 // only a copy that would otherwise hang gets there. A copy under
 // ThreadSanitizer on a machine busy at several times its cores took over a
@@ -362,9 +364,19 @@ private:
         m_rig->input.m_keys[kUpKey] = 1;
         std::string message;
         bool departed[Race::kMaxKarts] = {};
+        bool leaving = false;
         const bool ended = until([&] {
             if (Race::current() != race)
                 return true;
+            // "leave": the player pauses the race and leaves it.
+            if (!leaving && heard() == "leave") {
+                leaving = true;
+                m_rig->input.m_keys[kEscapeKey] = 1;
+                frame();
+                m_rig->input.m_keys[kEscapeKey] = 0;
+                m_rig->click("Pause/BtnExit");
+                return false;
+            }
             // Who left, as the message line says it and as the road shows.
             CEGUI::Window* line = m_rig->window("HUD/LblMessage");
             const std::string now = line && line->isVisible() ? line->getText().c_str() : "";
@@ -390,7 +402,7 @@ private:
         if (!ended)
             return false;
         if (Race::current() != race)
-            return backInTheMenu();
+            return leaving ? linger() : backInTheMenu();
         const double seconds = race->raceClock() - startClock;
         int32_t driven = 0;
         for (int32_t i = 0; i < race->m_kartCount; ++i) {
