@@ -13,6 +13,7 @@
 // its kart's driver) and without them (0), side by side.
 #include "game/net/NetControl.h"
 #include "game/net/NetServer.h"
+#include "game/net/RelayCore.h"
 
 #include <benchmark/benchmark.h>
 
@@ -271,6 +272,62 @@ void runAtGameRate(benchmark::State& state, bool sixthStalls, bool bulk)
     }
 }
 
+// The relay's own work for one pose, without sockets: six players in a
+// started race, each chunk handed to the relay and forwarded to the five
+// others. The time of each hand-over is taken; the median and 99th
+// percentile per chunk are the part of the forwarding latency that the
+// relay adds.
+class CountingOutbox : public RelayOutbox {
+public:
+    void send(uint32_t, const uint8_t*, size_t size) override { bytes += size; }
+    void close(uint32_t) override {}
+    size_t bytes = 0;
+};
+
+void BM_RelayCoreForward(benchmark::State& state)
+{
+    const bool checks = state.range(0) != 0;
+    constexpr int kChunks = 200000;
+    RelayRules rules;
+    rules.senderChecks = checks;
+    RelayCore core(3.0, rules);
+    CountingOutbox out;
+    auto chunk = [](uint16_t id, std::initializer_list<uint8_t> payload) {
+        std::vector<uint8_t> bytes = {uint8_t(payload.size() + 4), 0, uint8_t(id), uint8_t(id >> 8)};
+        bytes.insert(bytes.end(), payload.begin(), payload.end());
+        return bytes;
+    };
+    for (uint32_t c = 0; c < uint32_t(kClients); ++c) {
+        core.connect(c + 1, 0.0);
+        const auto join = chunk(c == 0 ? 1 : 2, {});
+        core.receive(c + 1, join.data(), join.size(), 0.0, out);
+        for (const auto& entry : {chunk(27, {uint8_t(c), 0}), chunk(23, {uint8_t(c), uint8_t(c)})})
+            core.receive(c + 1, entry.data(), entry.size(), 0.0, out);
+    }
+    const auto start = chunk(29, {uint8_t(kClients)});
+    core.receive(1, start.data(), start.size(), 0.0, out);
+    std::vector<std::vector<uint8_t>> poses;
+    for (int c = 0; c < kClients; ++c) {
+        std::vector<uint8_t> pose = chunk(kPoseId, {uint8_t(c)});
+        pose.resize(size_t(kPoseBytes) + 4);
+        pose[0] = uint8_t(pose.size());
+        poses.push_back(pose);
+    }
+    for (auto _ : state) {
+        std::vector<double> ns;
+        ns.reserve(kChunks);
+        for (int i = 0; i < kChunks; ++i) {
+            const int c = i % kClients;
+            const auto before = Clock::now();
+            core.receive(uint32_t(c + 1), poses[size_t(c)].data(), poses[size_t(c)].size(), 1.0, out);
+            ns.push_back(double(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - before).count()));
+        }
+        state.counters["median_ns"] = percentile(ns, 0.5);
+        state.counters["p99_ns"] = percentile(ns, 0.99);
+        state.counters["forwarded_bytes"] = double(out.bytes);
+    }
+}
+
 void BM_RelayLatency100Hz(benchmark::State& state)
 {
     runAtGameRate(state, false, false);
@@ -291,6 +348,7 @@ void BM_RelayLatencyBulkSixthStalled(benchmark::State& state)
     runAtGameRate(state, true, true);
 }
 
+BENCHMARK(BM_RelayCoreForward)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RelayThroughput)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RelayLatency100Hz)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RelayLatencySixthStalled)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
