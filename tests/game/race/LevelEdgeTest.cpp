@@ -81,7 +81,8 @@ struct EdgeRun {
 class LevelEdge : public ::testing::TestWithParam<int32_t> {
 protected:
     // The play area: within the level's minimap (which shows every kart on
-    // it) and, on a circuit, within reach of the road.
+    // it; an arena's lies a few metres beyond its wall) and, on a circuit,
+    // within reach of the road.
     bool inPlay(const Race& race, const MapRect& map, bool arena, const Vector3& p, float& reach) const
     {
         reach = 1e30f;
