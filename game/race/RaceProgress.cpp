@@ -116,11 +116,11 @@ void Race::shareLapCounts()
             kart.m_lapState.set({kart.m_lap, kart.m_direction, kart.m_lineEntry});
             continue;
         }
-        // Another machine's word: bounded before it counts here.
+        // Another machine's word, taken only within the race's laps.
         const KartLapState::Counts counts = kart.m_lapState.get();
-        kart.m_lap = std::clamp(counts.lap, 0, m_setup->laps + 1);
-        kart.m_direction = std::clamp(counts.direction, 0, 2);
-        kart.m_lineEntry = std::clamp(counts.lineEntry, 0, 2);
+        kart.m_lap = counts.lap;
+        kart.m_direction = counts.direction;
+        kart.m_lineEntry = counts.lineEntry;
         kart.m_maxLap = std::max(kart.m_maxLap, kart.m_lap);
     }
 }

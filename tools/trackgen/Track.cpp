@@ -11,7 +11,11 @@ constexpr float kKerbRise = 0.06f;
 constexpr float kVergeDrop = 0.25f;
 constexpr float kBarrierHeight = 1.0f;
 constexpr float kBarrierThickness = 0.4f;
-constexpr float kWallHeight = 1.6f;
+constexpr float kWallHeight = 2.0f;
+// The walls karts collide with reach well out behind the barrier they stand
+// for: a kart at top speed sinks a fifth of a metre into a wall in one step,
+// and past the middle of a thin one it is pushed out through the far side.
+constexpr float kWallThickness = 2.5f;
 // The grid: the front slot this far behind the finish line, the next ones
 // each a step further back, alternating left and right; each slot's line
 // lies a little ahead of its kart.
@@ -230,12 +234,12 @@ void buildTrack(LevelModel& level, const LevelParams& params, const Centreline& 
         if (a.walls & 1) {
             barrier(level.scenery, barrierMaterial, pa.vergeLeft, pb.vergeLeft, a.flatLeft, kBarrierHeight,
                     kBarrierThickness, s0, s1, true);
-            barrier(level.walls, 0, pa.vergeLeft, pb.vergeLeft, a.flatLeft, kWallHeight, kBarrierThickness, s0, s1, true);
+            barrier(level.walls, 0, pa.vergeLeft, pb.vergeLeft, a.flatLeft, kWallHeight, kWallThickness, s0, s1, true);
         }
         if (a.walls & 2) {
             barrier(level.scenery, barrierMaterial, pa.vergeRight, pb.vergeRight, a.flatLeft * -1.0f, kBarrierHeight,
                     kBarrierThickness, s0, s1, false);
-            barrier(level.walls, 0, pa.vergeRight, pb.vergeRight, a.flatLeft * -1.0f, kWallHeight, kBarrierThickness,
+            barrier(level.walls, 0, pa.vergeRight, pb.vergeRight, a.flatLeft * -1.0f, kWallHeight, kWallThickness,
                     s0, s1, false);
         }
         if (a.tunnel) {
@@ -311,7 +315,7 @@ void buildTrack(LevelModel& level, const LevelParams& params, const Centreline& 
             // left of its direction.
             const Vector3 out = leftOf(p1 - p0);
             barrier(level.scenery, m, p0, p1, out, b.height, 0.5f, s, s + len, true);
-            barrier(level.walls, 0, p0, p1, out, b.height + 1.0f, 0.5f, s, s + len, true);
+            barrier(level.walls, 0, p0, p1, out, b.height + 1.0f, kWallThickness, s, s + len, true);
             s += len;
         }
     }

@@ -10,6 +10,8 @@
 #include "game/app/DebugConsole.h"
 #include "game/app/Gui.h"
 #include "game/app/TuningValues.h"
+#include "platform/win/Keyboard.h"
+#include "platform/win/MessageQueue.h"
 #include "game/race/Kart.h"
 
 #include <CEGUI/GUIContext.h>
@@ -100,6 +102,52 @@ TEST_F(ConsoleRace, TheKeyLeftOfOneOpensAndClosesItOverTheRace)
     rig.input.m_keys[kConsoleKey] = 1;
     rig.frame();
     EXPECT_FALSE(console->isVisible());
+}
+
+// The key's character reaches the GUI apart from the key itself, before the
+// race's frame sees the key or after it: either way the command line holds
+// only what the player typed after opening it, and closing it types nothing.
+TEST_F(ConsoleRace, ItsOwnKeyTypesNothingIntoTheCommandLine)
+{
+    const LPARAM scan = LPARAM(kConsoleKey) << 16;
+    auto consoleKey = [&](bool charFirst) {
+        rig.input.handleMessage(nullptr, WM_KEYDOWN, VK_OEM_3, scan | 1);
+        if (charFirst)
+            rig.input.handleMessage(nullptr, WM_CHAR, '`', scan | 1);
+        rig.frame();
+        if (!charFirst)
+            rig.input.handleMessage(nullptr, WM_CHAR, '`', scan | 1);
+        rig.input.handleMessage(nullptr, WM_KEYUP, VK_OEM_3, scan | (LPARAM(3) << 30));
+        rig.frame();
+    };
+    auto type = [&](const std::string& text) {
+        for (char c : text) {
+            const bool shift = c == '"';
+            const UINT vk = shift ? VK_OEM_7 : UINT(std::toupper(static_cast<unsigned char>(c)));
+            if (shift)
+                rig.input.handleMessage(nullptr, WM_KEYDOWN, VK_SHIFT, LPARAM(0x2A) << 16 | 1);
+            rig.input.handleMessage(nullptr, WM_KEYDOWN, vk, 1);
+            rig.input.handleMessage(nullptr, WM_CHAR, WPARAM(c), 1);
+            rig.input.handleMessage(nullptr, WM_KEYUP, vk, LPARAM(3) << 30);
+            if (shift)
+                rig.input.handleMessage(nullptr, WM_KEYUP, VK_SHIFT, LPARAM(0x2A) << 16 | LPARAM(3) << 30);
+        }
+    };
+    for (bool charFirst : {true, false}) {
+        SCOPED_TRACE(charFirst ? "character before the frame" : "character after the frame");
+        consoleKey(charFirst);
+        ASSERT_TRUE(console->isVisible());
+        EXPECT_EQ(rig.text("DlgDebugConsole/EdtCommand"), "");
+        type("\"quote\"");
+        EXPECT_EQ(rig.text("DlgDebugConsole/EdtCommand"), "\"quote\"");
+        consoleKey(charFirst);
+        EXPECT_FALSE(console->isVisible());
+        consoleKey(charFirst);
+        ASSERT_TRUE(console->isVisible());
+        EXPECT_EQ(rig.text("DlgDebugConsole/EdtCommand"), "\"quote\"");
+        gui::find("DlgDebugConsole/EdtCommand")->setText("");
+        consoleKey(charFirst);
+    }
 }
 
 TEST_F(ConsoleRace, WatchesShowTheSelectedKartAndTheEngine)
