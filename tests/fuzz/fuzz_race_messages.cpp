@@ -147,7 +147,9 @@ private:
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static World world;
+    // Never destroyed: at the process's exit the scene's statics may be
+    // gone before it.
+    static World& world = *new World;
     Race& race = world.race();
 
     std::vector<uint8_t> block;
