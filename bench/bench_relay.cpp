@@ -104,10 +104,9 @@ struct Game {
             clients.back()->setPort(relay->getPort());
             clients.back()->connect("127.0.0.1", i == 0);
         }
-        if (!checks)
-            return;
         // Each player takes the kart of its slot and the host starts: the
-        // race's kart i is slot i's.
+        // race's kart i is slot i's. Without the checks the same messages
+        // go out, so that both runs differ in the checks alone.
         for (int i = 0; i < kClients; ++i) {
             sendBytes(*clients[size_t(i)], 27, {uint8_t(i), 0});
             sendBytes(*clients[size_t(i)], 23, {uint8_t(i), uint8_t(i)});
@@ -116,9 +115,9 @@ struct Game {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         sendBytes(*clients[0], 29, {uint8_t(kClients)});
         const auto deadline = Clock::now() + std::chrono::seconds(5);
-        while (relay->driverOf(kClients - 1) != kClients - 1 && Clock::now() < deadline)
+        while (checks && relay->driverOf(kClients - 1) != kClients - 1 && Clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        started = relay->driverOf(kClients - 1) == kClients - 1;
+        started = !checks || relay->driverOf(kClients - 1) == kClients - 1;
     }
     ~Game()
     {

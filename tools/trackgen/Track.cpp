@@ -22,6 +22,7 @@ constexpr float kWallThickness = 2.5f;
 constexpr float kGridFront = 6.0f;
 constexpr float kGridStep = 3.2f;
 constexpr float kGridMark = 1.3f;
+constexpr int kGridSlots = 7;
 
 // The points of one section's cross-section.
 struct Profile {
@@ -153,11 +154,15 @@ void buildTrack(LevelModel& level, const LevelParams& params, const Centreline& 
     Mesh& roadFloor = level.floors[ClassRoad];
     // The grid's marks on a lined road: the front slot's line lies ahead of
     // its kart (see placeRaceMarkers), the last slot's ticks behind the
-    // seventh.
+    // seventh. The marked stretch ends just past the front line and just
+    // behind the last ticks, cut where it ends: the texture repeats its
+    // pair of slots, and a mark beyond the seven would be a box no kart
+    // ever stands in.
     const bool gridMarks = paved && params.road == "road";
     const uint16_t grid = level.id("gridroad");
     const float gridLine = line.length() - kGridFront + kGridMark;
-    const float gridFrom = line.length() - kGridFront - kGridStep * 6.0f - 3.0f;
+    const float gridFrom = line.length() - kGridFront - kGridStep * float(kGridSlots - 1) - 1.0f;
+    const float gridTo = gridLine + 0.6f;
 
     for (size_t i = 0; i < n; ++i) {
         const Section& a = sections[i];
@@ -172,11 +177,23 @@ void buildTrack(LevelModel& level, const LevelParams& params, const Centreline& 
             if (onLine) {
                 roadFloor.quad(start, mv(pa.roadLeft, a.width * 0.5f, s0), mv(pb.roadLeft, b.width * 0.5f, s1),
                                mv(pb.roadRight, -b.width * 0.5f, s1), mv(pa.roadRight, -a.width * 0.5f, s0));
-            } else if (gridMarks && a.s > gridFrom) {
-                // The grid's slot marks: v runs from the front slot's line.
-                const float tile = level.materials.at(grid).tile;
-                roadFloor.quad(grid, mv(pa.roadLeft, tile, s0 - gridLine), mv(pb.roadLeft, tile, s1 - gridLine),
-                               mv(pb.roadRight, 0, s1 - gridLine), mv(pa.roadRight, 0, s0 - gridLine));
+            } else if (gridMarks && s1 > gridFrom && s0 < gridTo) {
+                // The grid's slot marks, v running from the front slot's
+                // line; the plain road before and after them.
+                const float gridTile = level.materials.at(grid).tile;
+                auto piece = [&](uint16_t material, float tile, float from, float to, float v0) {
+                    if (to <= from)
+                        return;
+                    const float t0 = (from - s0) / ds, t1 = (to - s0) / ds;
+                    const Vector3 l0 = lerp(pa.roadLeft, pb.roadLeft, t0), l1 = lerp(pa.roadLeft, pb.roadLeft, t1);
+                    const Vector3 r0 = lerp(pa.roadRight, pb.roadRight, t0), r1 = lerp(pa.roadRight, pb.roadRight, t1);
+                    roadFloor.quad(material, mv(l0, tile, from - v0), mv(l1, tile, to - v0), mv(r1, 0, to - v0),
+                                   mv(r0, 0, from - v0));
+                };
+                const float from = std::max(s0, gridFrom), to = std::min(s1, gridTo);
+                piece(road, roadTile, s0, from, 0.0f);
+                piece(grid, gridTile, from, to, gridLine);
+                piece(road, roadTile, to, s1, 0.0f);
             } else {
                 roadFloor.quad(road, mv(pa.roadLeft, roadTile, s0), mv(pb.roadLeft, roadTile, s1),
                                mv(pb.roadRight, 0, s1), mv(pa.roadRight, 0, s0));
@@ -407,7 +424,7 @@ void placeRaceMarkers(LevelModel& level, const LevelParams& params, const Centre
 
     // Seven slots in two staggered rows behind the line, the front slot
     // first.
-    for (int k = 0; k < 7; ++k) {
+    for (int k = 0; k < kGridSlots; ++k) {
         const Section s = line.at(L - kGridFront - kGridStep * float(k));
         const float lateral = (k % 2 == 0 ? 1.0f : -1.0f) * s.width * 0.22f;
         Marker m;

@@ -141,6 +141,10 @@ public:
             close(m_input);
         m_input = -1;
     }
+    // The process stops (SIGSTOP) and goes on (SIGCONT), as under a
+    // debugger or on a machine that sleeps.
+    void freeze() { kill(m_pid, SIGSTOP); }
+    void thaw() { kill(m_pid, SIGCONT); }
     void vanish()
     {
         kill(m_pid, SIGKILL);
@@ -281,6 +285,48 @@ TEST_F(LanGame, AHostThatVanishesSendsItsGuestBackToTheMenuWithAMessage)
     EXPECT_NE(menu.find("notice The connection to the game was lost."), std::string::npos) << menu;
     guest.stop();
     EXPECT_EQ(guest.status(), 0);
+}
+
+// Three copies race; one stops for 15 s. After the stall time the relay
+// drops it: the others read that it left and its kart leaves the road,
+// their race runs to its results, and the stopped copy, going on, is told
+// that its game was lost.
+TEST_F(LanGame, ACopyThatStopsInARaceIsDroppedAndToldWhenItGoesOn)
+{
+    Copy host("host", 25.0, m_port, {{"VORLUND_LAN_PLAYERS", "3"}});
+    ASSERT_NE(host.waitLine("lobby"), "");
+    Copy frozen("guest", 100.0, m_port, {{"VORLUND_LAN_NAME", "Frozen"}});
+    ASSERT_NE(frozen.waitLine("lobby"), "");
+    Copy guest("guest", 25.0, m_port, {{"VORLUND_LAN_NAME", "Guest"}});
+    for (Copy* copy : {&host, &frozen, &guest})
+        ASSERT_EQ(copy->waitLine("racing"), "racing 7");
+    frozen.freeze();
+    const auto stopped = std::chrono::steady_clock::now();
+    for (Copy* copy : {&host, &guest}) {
+        EXPECT_EQ(copy->waitLine("race message"), "race message Frozen left the game.");
+        EXPECT_EQ(copy->waitLine("kart 1 left"), "kart 1 left, now at height -500");
+    }
+    // Stopped for 15 s whenever the others heard of it.
+    std::this_thread::sleep_until(stopped + std::chrono::seconds(15));
+    frozen.thaw();
+    const std::string menu = frozen.waitLine("menu");
+    EXPECT_NE(menu.find("notice The connection to the game was lost."), std::string::npos) << menu;
+    ASSERT_NE(host.waitLine("results"), "");
+    ASSERT_NE(guest.waitLine("results"), "");
+    // The same places everywhere, and the same times but for the kart that
+    // left, which each machine estimates for itself.
+    auto hostResults = results(host.lines());
+    auto guestResults = results(guest.lines());
+    ASSERT_EQ(hostResults.size(), 7u);
+    ASSERT_EQ(guestResults.size(), 7u);
+    EXPECT_EQ(hostResults[1].substr(0, hostResults[1].find(" time")), guestResults[1].substr(0, guestResults[1].find(" time")));
+    hostResults.erase(1);
+    guestResults.erase(1);
+    EXPECT_EQ(hostResults, guestResults);
+    for (Copy* copy : {&host, &frozen, &guest})
+        copy->stop();
+    for (Copy* copy : {&host, &frozen, &guest})
+        EXPECT_EQ(copy->status(), 0);
 }
 
 TEST_F(LanGame, AHostThatLeavesTheRaceTellsItsGuestSo)

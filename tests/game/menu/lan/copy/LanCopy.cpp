@@ -18,7 +18,8 @@
 // "prober" joins each address of VORLUND_LAN_PROBES in turn (one marked
 // "cancel:" is given up with Escape while it connects) and tells each
 // failure, then tries to create a game. The player's name is the profile's:
-// VORLUND_LAN_NAME. With VORLUND_LAN_PLACES=1 the race is the one that
+// VORLUND_LAN_NAME. The host waits for VORLUND_LAN_PLAYERS players (two
+// unless set). With VORLUND_LAN_PLACES=1 the race is the one that
 // watches the places (LanPlaces.h).
 #include "LanPlaces.h"
 #include "MenuRig.h"
@@ -159,8 +160,15 @@ public:
             say("lobby");
             if (m_stay == "lobby")
                 return stayInLobby();
-            // Everyone but the host is ready: the start button says so.
-            if (!until([this] { return !m_rig->window("Lobby/BtnStart")->isDisabled(); }))
+            // Everyone but the host is ready: the start button says so; with
+            // VORLUND_LAN_PLAYERS, once that many players are in the lobby.
+            const int players = std::atoi(env("VORLUND_LAN_PLAYERS", "2").c_str());
+            if (!until([this, players] {
+                    int named = 0;
+                    for (int row = 1; row <= 6; ++row)
+                        named += text(("Lobby/ImgPlayerList/LblName0" + std::to_string(row)).c_str()).empty() ? 0 : 1;
+                    return named >= players && !m_rig->window("Lobby/BtnStart")->isDisabled();
+                }))
                 return false;
             m_rig->click("Lobby/BtnStart");
         } else {
