@@ -21,6 +21,15 @@ if(VORLUND_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
+# Leaves the fuzzers' coverage off the targets a folder makes from here on:
+# the test programs, tools and benchmarks, which no fuzz target links. It
+# would only slow their compiles and every comparison they make.
+macro(vorlund_no_fuzz_coverage)
+  get_directory_property(vorlund_options COMPILE_OPTIONS)
+  list(REMOVE_ITEM vorlund_options -fsanitize=fuzzer-no-link)
+  set_directory_properties(PROPERTIES COMPILE_OPTIONS "${vorlund_options}")
+endmacro()
+
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   # GoogleTest's EXPECT macros expand to an if/else; gcc flags every one used
