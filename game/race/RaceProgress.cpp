@@ -276,7 +276,12 @@ void Race::updateHud()
         m_hud->setLapTime(kart->m_lapTime, view);
         m_hud->setRank(kart->m_rank, view);
         m_hud->setCoins(kart->m_coins, view);
-        m_hud->setPowerup(kart->m_powerup, view);
+        // What dropped behind the kart lies out of the chase camera's view:
+        // the empty slot says for a moment that it is there.
+        if (kart->m_powerup == -1 && kart->m_leftBehindSteps > 0)
+            m_hud->setPowerupLeftBehind(kart->m_leftBehind, view);
+        else
+            m_hud->setPowerup(kart->m_powerup, view);
         if (m_wrongWay[view]) {
             m_hud->setUTurnVisible(true, view);
             m_wrongWayTime[view] = float(clock);
