@@ -52,6 +52,9 @@ protected:
         RelayConfig config;
         config.address = "127.0.0.1";
         config.port = 0;
+        // The race's own checks, behind a relay that forwards every message
+        // (the relay's rules on who may say what are tested with the relay).
+        config.senderChecks = false;
         return config;
     }
     void SetUp() override
