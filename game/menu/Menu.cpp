@@ -66,6 +66,9 @@ const Teardown kScreenTeardown[] = {
     {"Winning", 0.68f},      {"HighscoresLMS", 0.7f},     {"Profile", 0.73f},
 };
 
+constexpr int32_t kWindowWidth = 960;
+constexpr int32_t kWindowHeight = 720;
+
 } // namespace
 
 Menu::Menu(Application* application, Renderer* renderer, WinInput* input)
@@ -73,33 +76,49 @@ Menu::Menu(Application* application, Renderer* renderer, WinInput* input)
       m_textTable(application ? application->m_textTable : nullptr),
       m_profileStore(application ? application->m_profileStore : nullptr)
 {
+    // A window keeps the size it has; from the full screen it opens at
+    // 960 x 720, or smaller on a smaller desktop.
+    int32_t windowWidth = kWindowWidth, windowHeight = kWindowHeight;
+    std::vector<D3DDISPLAYMODE> adapterModes;
     if (renderer && renderer->m_displayManager && renderer->m_displayManager->m_settings) {
         DisplayManager& display = *renderer->m_displayManager;
         const size_t adapter = size_t(std::max(display.m_settings->adapterIndex, 0));
-        if (adapter < display.m_adapters.size())
-            m_videoModes = videoModes(display.m_adapters[adapter].modes, renderer->m_windowed);
-    } else if (renderer && renderer->m_windowed) {
-        m_videoModes = videoModes({}, true);
+        if (adapter < display.m_adapters.size()) {
+            const AdapterInfo& info = display.m_adapters[adapter];
+            adapterModes = info.modes;
+            if (info.currentMode.Width > 0 && info.currentMode.Height > 0) {
+                windowWidth = int32_t(std::min<UINT>(UINT(windowWidth), info.currentMode.Width));
+                windowHeight = int32_t(std::min<UINT>(UINT(windowHeight), info.currentMode.Height));
+            }
+        }
     }
+    if (renderer && renderer->m_windowed && renderer->m_baseWidth > 0 && renderer->m_baseHeight > 0) {
+        windowWidth = renderer->m_baseWidth;
+        windowHeight = renderer->m_baseHeight;
+    }
+    m_videoModes = videoModes(adapterModes, windowWidth, windowHeight);
     if (renderer)
         renderer->m_renderEnabled = 0;
 }
 
-std::vector<VideoMode> Menu::videoModes(const std::vector<D3DDISPLAYMODE>& adapterModes, bool windowed)
+std::vector<VideoMode> Menu::videoModes(const std::vector<D3DDISPLAYMODE>& adapterModes, int32_t windowWidth,
+                                        int32_t windowHeight)
 {
     std::vector<VideoMode> modes;
     for (const D3DDISPLAYMODE& mode : adapterModes) {
+        if (mode.Width > uint32_t(INT32_MAX) || mode.Height > uint32_t(INT32_MAX))
+            continue;
         const VideoMode entry(int32_t(mode.Width), int32_t(mode.Height), 0);
         // The first mode of a size stands for every refresh rate and format.
         if (entry.width >= 800 && entry.height >= 600 && std::find(modes.begin(), modes.end(), entry) == modes.end())
             modes.push_back(entry);
     }
     std::sort(modes.begin(), modes.end());
-    if (windowed) {
-        VideoMode window(960, 720, 1);
-        window.label = "Windowed";
-        modes.push_back(window);
-    }
+    // The window is always there to go back to, also from the full screen
+    // and on a display with a single mode.
+    VideoMode window(windowWidth, windowHeight, 1);
+    window.label = "Windowed";
+    modes.push_back(window);
     return modes;
 }
 

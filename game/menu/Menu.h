@@ -70,9 +70,9 @@ public:
     void onResetDevice() override;
 
     // The video modes of the adapter the display uses: each size of at least
-    // 800 x 600 once, ascending, and the windowed entry last when the
-    // program runs in a window.
-    static std::vector<VideoMode> videoModes(const std::vector<D3DDISPLAYMODE>& adapterModes, bool windowed);
+    // 800 x 600 once, ascending, and last the window of the size given.
+    static std::vector<VideoMode> videoModes(const std::vector<D3DDISPLAYMODE>& adapterModes, int32_t windowWidth,
+                                             int32_t windowHeight);
     // The first menu of a run opens on the main menu; the flag is the
     // program's (tests put it back).
     static uint8_t s_firstMenu;

@@ -77,8 +77,9 @@ int32_t Menu::findVideoMode(int32_t width, int32_t height, uint8_t windowed) con
         return 0;
     if (windowed)
         return int32_t(m_videoModes.size() - 1);
+    // The window may be as large as a screen mode; it is not that mode.
     for (size_t i = 0; i < m_videoModes.size(); ++i)
-        if (m_videoModes[i].width == width && m_videoModes[i].height == height)
+        if (!m_videoModes[i].windowed && m_videoModes[i].width == width && m_videoModes[i].height == height)
             return int32_t(i);
     return 0;
 }

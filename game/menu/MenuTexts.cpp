@@ -12,6 +12,9 @@
 
 namespace {
 
+// The video modes' entry for the window.
+constexpr int32_t kTextWindowed = 6055;
+
 struct Texts {
     int32_t id;
     std::initializer_list<const char*> windows;
@@ -100,6 +103,22 @@ void Menu::applyLanguageTexts()
         const int32_t language = int32_t(m_textTable->language);
         if (language >= 0 && language <= 4)
             languages->setText(m_textTable->getText(3000 + 10 * language));
+    }
+    // The window's entry is named in the language too; the screen modes are
+    // numbers.
+    if (!m_videoModes.empty() && m_videoModes.back().windowed) {
+        const CEGUI::String before = m_videoModes.back().label;
+        m_videoModes.back().label = m_textTable->getText(kTextWindowed);
+        if (auto* modes = dynamic_cast<CEGUI::Combobox*>(window("Options/CboVideoMode"))) {
+            for (size_t i = 0; i < modes->getItemCount(); ++i) {
+                CEGUI::ListboxItem* item = modes->getListboxItemFromIndex(i);
+                if (item->getID() == m_videoModes.size() - 1)
+                    item->setText(m_videoModes.back().label);
+            }
+            modes->handleUpdatedListItemData();
+            if (modes->getText() == before)
+                modes->setText(m_videoModes.back().label);
+        }
     }
     labelHighscoreTracks();
 }

@@ -35,18 +35,27 @@ TEST(MenuVideoModes, EverySizeOfAtLeast800x600OnceInOrderAndTheWindowLast)
     const std::vector<D3DDISPLAYMODE> adapter = {mode(1280, 1024), mode(640, 480),  mode(1024, 768, 60),
                                                  mode(800, 600),   mode(1024, 576), mode(1024, 768, 75),
                                                  mode(1920, 1080), mode(799, 600)};
-    const std::vector<VideoMode> full = Menu::videoModes(adapter, false);
+    const std::vector<VideoMode> modes = Menu::videoModes(adapter, 960, 720);
     std::vector<std::string> labels;
-    for (const VideoMode& m : full)
+    for (const VideoMode& m : modes)
         labels.push_back(m.label.c_str());
-    EXPECT_EQ(labels, (std::vector<std::string>{"800 x 600", "1024 x 768", "1280 x 1024", "1920 x 1080"}));
-    const std::vector<VideoMode> windowed = Menu::videoModes(adapter, true);
-    ASSERT_EQ(windowed.size(), 5u);
-    EXPECT_EQ(windowed.back().label, "Windowed");
-    EXPECT_EQ(windowed.back().width, 960);
-    EXPECT_EQ(windowed.back().height, 720);
-    EXPECT_EQ(windowed.back().windowed, 1);
-    EXPECT_TRUE(Menu::videoModes({mode(640, 480)}, false).empty());
+    EXPECT_EQ(labels,
+              (std::vector<std::string>{"800 x 600", "1024 x 768", "1280 x 1024", "1920 x 1080", "Windowed"}));
+    EXPECT_EQ(modes.back().width, 960);
+    EXPECT_EQ(modes.back().height, 720);
+    EXPECT_EQ(modes.back().windowed, 1);
+    for (size_t i = 0; i + 1 < modes.size(); ++i)
+        EXPECT_EQ(modes[i].windowed, 0) << i;
+    // A display of one mode, or of none the options take, still offers the
+    // window; sizes no screen has are left out.
+    for (const auto& single : {std::vector<D3DDISPLAYMODE>{mode(1024, 768)}, std::vector<D3DDISPLAYMODE>{mode(640, 480)},
+                               std::vector<D3DDISPLAYMODE>{mode(0xFFFFFFFFu, 768)}, std::vector<D3DDISPLAYMODE>{}}) {
+        const std::vector<VideoMode> few = Menu::videoModes(single, 800, 600);
+        ASSERT_FALSE(few.empty());
+        EXPECT_EQ(few.back().label, "Windowed");
+        EXPECT_EQ(few.back().width, 800);
+        EXPECT_EQ(few.size(), !single.empty() && single[0].Width == 1024 ? 2u : 1u);
+    }
 }
 
 class MenuLoad : public ::testing::Test {

@@ -11,7 +11,11 @@
 #include "support/RendererRig.h"
 
 #include <CEGUI/Window.h>
+#include <CEGUI/falagard/WidgetLookManager.h>
 #include <CEGUI/widgets/Combobox.h>
+#include <CEGUI/widgets/Editbox.h>
+#include <CEGUI/widgets/ListboxItem.h>
+#include <CEGUI/widgets/PushButton.h>
 #include <CEGUI/widgets/RadioButton.h>
 #include <CEGUI/widgets/Slider.h>
 #include <gtest/gtest.h>
@@ -88,7 +92,7 @@ TEST_F(MenuOptions, EveryOptionChangedIsInSettingsXmlAndOnTheScreenAfterARestart
     // The display runs in a window: its entry is the last, but the settings
     // ask for the full screen, so the screen shows that mode.
     ASSERT_TRUE(gl.renderer->m_windowed);
-    EXPECT_NE(text("Options/CboVideoMode"), "Windowed");
+    EXPECT_NE(text("Options/CboVideoMode"), table(6055));
     EXPECT_EQ(text("Options/CboLanguage"), table(3010));
     EXPECT_TRUE(selected("Options/OptTextureDetailMedium"));
     EXPECT_TRUE(selected("Options/OptObjectDetailLow"));
@@ -98,8 +102,11 @@ TEST_F(MenuOptions, EveryOptionChangedIsInSettingsXmlAndOnTheScreenAfterARestart
     const auto* modes = static_cast<CEGUI::Combobox*>(rig->window("Options/CboVideoMode"));
     ASSERT_GE(modes->getItemCount(), 1u);
     rig->choose("Options/CboVideoMode", uint32_t(modes->getItemCount() - 1));
-    EXPECT_EQ(text("Options/CboVideoMode"), "Windowed");
+    EXPECT_EQ(text("Options/CboVideoMode"), table(6055));
     rig->choose("Options/CboLanguage", 2);
+    // The window's entry is named in French now, in the box and its list.
+    EXPECT_EQ(text("Options/CboVideoMode"), table(6055));
+    EXPECT_EQ(std::string(modes->getListboxItemFromIndex(modes->getItemCount() - 1)->getText().c_str()), table(6055));
     // The language changes at once, every screen with it.
     const std::string optionsFr = table(5070), creditsFr = table(5080);
     EXPECT_EQ(text("Options/LblHeader"), optionsFr);
@@ -125,9 +132,10 @@ TEST_F(MenuOptions, EveryOptionChangedIsInSettingsXmlAndOnTheScreenAfterARestart
     Settings second;
     ASSERT_TRUE(second.load());
     EXPECT_EQ(second.language, 2);
+    // The window keeps the size it has.
     EXPECT_EQ(second.windowed, 1);
-    EXPECT_EQ(second.width, 960);
-    EXPECT_EQ(second.height, 720);
+    EXPECT_EQ(second.width, 1024);
+    EXPECT_EQ(second.height, 768);
     EXPECT_EQ(second.textureDetail, -2);
     EXPECT_EQ(second.objectDetail, 1);
     for (const Slide& slide : kSlides)
@@ -135,7 +143,7 @@ TEST_F(MenuOptions, EveryOptionChangedIsInSettingsXmlAndOnTheScreenAfterARestart
     startGame(second);
     EXPECT_EQ(text("MainMenu/BtnCredits"), creditsFr);
     openOptions();
-    EXPECT_EQ(text("Options/CboVideoMode"), "Windowed");
+    EXPECT_EQ(text("Options/CboVideoMode"), table(6055));
     EXPECT_EQ(text("Options/CboLanguage"), table(3020));
     EXPECT_TRUE(selected("Options/OptTextureDetailLow"));
     EXPECT_TRUE(selected("Options/OptObjectDetailHigh"));
@@ -186,6 +194,42 @@ TEST_F(MenuOptions, CancelPutsEverythingBackAndResetTakesTheDefaultsButTheLangua
     Settings saved;
     ASSERT_TRUE(saved.load());
     EXPECT_EQ(saved.print(), defaults.print());
+}
+
+// Each combo box of the options, before and after the player used it: its
+// arrow drawn over the box (not under the box's dark brush), and the chosen
+// text kept clear of the arrow. The video modes offer the window also when
+// the game runs without a display's list of modes.
+TEST_F(MenuOptions, TheComboBoxesKeepTheirArrowsInSightAndTheirTextClearOfThem)
+{
+    Settings settings;
+    settings.multilanguage = 1;
+    startGame(settings);
+    openOptions();
+    auto check = [&](const char* path) {
+        SCOPED_TRACE(path);
+        auto* combo = static_cast<CEGUI::Combobox*>(rig->window(path));
+        const CEGUI::Editbox* box = combo->getEditbox();
+        const CEGUI::PushButton* arrow = combo->getPushButton();
+        EXPECT_TRUE(arrow->isInFront(*box));
+        const CEGUI::Rectf boxRect = box->getUnclippedOuterRect().get();
+        const CEGUI::Rectf arrowRect = arrow->getUnclippedOuterRect().get();
+        const CEGUI::WidgetLookFeel& look =
+            CEGUI::WidgetLookManager::getSingleton().getWidgetLook(box->getLookNFeel());
+        const CEGUI::Rectf text = look.getNamedArea("TextArea").getArea().getPixelRect(*box);
+        EXPECT_LE(boxRect.left() + text.right(), arrowRect.left());
+        EXPECT_GT(text.getWidth(), boxRect.getWidth() / 2);
+    };
+    const auto* modes = static_cast<CEGUI::Combobox*>(rig->window("Options/CboVideoMode"));
+    ASSERT_GE(modes->getItemCount(), 1u);
+    EXPECT_EQ(std::string(modes->getListboxItemFromIndex(modes->getItemCount() - 1)->getText().c_str()), table(6055));
+    for (const char* path : {"Options/CboVideoMode", "Options/CboLanguage"})
+        check(path);
+    rig->choose("Options/CboVideoMode", uint32_t(modes->getItemCount() - 1));
+    rig->choose("Options/CboLanguage", 1);
+    rig->frame();
+    for (const char* path : {"Options/CboVideoMode", "Options/CboLanguage"})
+        check(path);
 }
 
 } // namespace

@@ -19,12 +19,14 @@
 #include <CEGUI/RenderedStringWordWrapper.h>
 #include <CEGUI/Window.h>
 #include <CEGUI/WindowManager.h>
+#include <CEGUI/falagard/WidgetLookManager.h>
 #include <CEGUI/widgets/Combobox.h>
 #include <CEGUI/widgets/Editbox.h>
 #include <CEGUI/widgets/ListboxItem.h>
 #include <CEGUI/widgets/PushButton.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -183,6 +185,8 @@ const Selector kSelectors[] = {
     {"TwoPlayers/BtnKart1Inc", "TwoPlayers/ImgKart1"},      {"TwoPlayers/BtnLapsInc", "TwoPlayers/LblLaps"},
     {"TwoPlayers/BtnCcmInc", "TwoPlayers/LblCcm"},          {"LastManStanding/BtnCcmInc", "LastManStanding/LblCcm"},
     {"Profile/BtnCharacterNext", "Profile/ImgCharacter"},
+    // The paint and logo tiles: a price, the one in use, or one owned.
+    {"Shop/BtnColorInc", "Shop/BtnColor"},                  {"Shop/BtnLogoInc", "Shop/BtnLogo"},
 };
 
 TEST(TextsFit, EveryLabelOfEveryScreenFitsItsWindowInEveryLanguage)
@@ -267,10 +271,19 @@ TEST(TextsFit, EveryLabelOfEveryScreenFitsItsWindowInEveryLanguage)
             D3DDISPLAYMODE widest{};
             widest.Width = 2560;
             widest.Height = 1600;
-            for (const VideoMode& mode : Menu::videoModes({widest}, true))
+            for (const VideoMode& mode : Menu::videoModes({widest}, 960, 720))
                 entries.push_back(mode.label);
+            // The box's text runs from its text area's left edge to the
+            // arrow at its right end.
             const CEGUI::Window& box = *combo->getEditbox();
-            const float room = box.getUnclippedOuterRect().get().getWidth() * kFill;
+            const CEGUI::Rectf text = CEGUI::WidgetLookManager::getSingleton()
+                                          .getWidgetLook(box.getLookNFeel())
+                                          .getNamedArea("TextArea")
+                                          .getArea()
+                                          .getPixelRect(box);
+            const float arrow = combo->getPushButton()->getUnclippedOuterRect().get().left() -
+                                box.getUnclippedOuterRect().get().left();
+            const float room = std::min(text.right(), arrow) - text.left();
             for (const CEGUI::String& entry : entries) {
                 const float width = box.getFont()->getTextExtent(entry);
                 if (width > room)
