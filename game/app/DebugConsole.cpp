@@ -24,6 +24,17 @@ constexpr const char* kWelcome = "Welcome!\nType \"help\" for help.";
 // Key codes of the history keys.
 constexpr uint32_t kKeyUp = 200;
 constexpr uint32_t kKeyDown = 208;
+// The key left of 1, which opens and closes the console.
+constexpr uint32_t kToggleKey = 0x29;
+
+// Keys that type no character of their own.
+bool isModifier(uint32_t scancode)
+{
+    for (uint32_t key : {0x2Au, 0x36u, 0x1Du, 0x9Du, 0x38u, 0xB8u})
+        if (scancode == key)
+            return true;
+    return false;
+}
 
 template <typename T>
 T* child(CEGUI::Window* root, const std::string& path)
@@ -100,6 +111,8 @@ void DebugConsole::buildWindows()
     m_log->setText(kWelcome);
     m_command->subscribeEvent(CEGUI::Editbox::EventTextAccepted, CEGUI::Event::Subscriber(&DebugConsole::execute, this));
     m_command->subscribeEvent(CEGUI::Window::EventKeyDown, CEGUI::Event::Subscriber(&DebugConsole::onKeyDown, this));
+    m_command->subscribeEvent(CEGUI::Window::EventCharacterKey,
+                              CEGUI::Event::Subscriber(&DebugConsole::onCharacter, this));
 }
 
 DebugConsole::~DebugConsole()
@@ -220,6 +233,9 @@ void DebugConsole::setVisible(bool show)
     if (!m_frame)
         return;
     if (show) {
+        // The character of the key that opened the console may still be on
+        // its way (the window's text arrives apart from its key).
+        m_dropToggleChar = true;
         m_frame->show();
         m_frame->enable();
         m_frame->activate();
@@ -252,6 +268,15 @@ bool DebugConsole::onDeactivated(const CEGUI::EventArgs&)
 bool DebugConsole::onKeyDown(const CEGUI::EventArgs& e)
 {
     const auto& key = static_cast<const CEGUI::KeyEventArgs&>(e);
+    // The console's own key types nothing into its line, whether its
+    // character comes before or after the race sees the key; the next key
+    // typed is the player's.
+    if (key.scancode == kToggleKey) {
+        m_dropToggleChar = true;
+        return true;
+    }
+    if (!isModifier(key.scancode))
+        m_dropToggleChar = false;
     if ((key.scancode != kKeyUp && key.scancode != kKeyDown) || m_history.empty())
         return false;
     m_historyPos = std::min(m_historyPos, m_history.size() - 1);
@@ -267,6 +292,13 @@ bool DebugConsole::onKeyDown(const CEGUI::EventArgs& e)
         m_command->setCaretIndex(m_command->getText().length());
     }
     return true;
+}
+
+bool DebugConsole::onCharacter(const CEGUI::EventArgs&)
+{
+    const bool drop = m_dropToggleChar;
+    m_dropToggleChar = false;
+    return drop;
 }
 
 bool DebugConsole::execute(const CEGUI::EventArgs&)

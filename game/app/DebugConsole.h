@@ -78,6 +78,7 @@ private:
     bool onActivated(const CEGUI::EventArgs& e);
     bool onDeactivated(const CEGUI::EventArgs& e);
     bool onKeyDown(const CEGUI::EventArgs& e);
+    bool onCharacter(const CEGUI::EventArgs& e);
     void buildWindows();
     void clear();
     void showLog();
@@ -97,4 +98,8 @@ private:
     size_t m_historyPos = 0;
     std::vector<std::string> m_logLines;
     std::string m_logText;
+    // The next character comes from the console's own key, not the player's
+    // typing: set when the console opens or that key goes down, cleared by
+    // any other key.
+    bool m_dropToggleChar = false;
 };

@@ -4,6 +4,7 @@
 #include "game/app/TextTable.h"
 #include "game/menu/ProfileStore.h"
 #include "game/menu/ScreenManifest.h"
+#include "game/race/RaceScoring.h"
 
 #include <CEGUI/PropertyHelper.h>
 #include <CEGUI/Window.h>
@@ -53,7 +54,7 @@ void CareerScreen::refresh()
     m_lblStart->setText(m_textTable->getText(1070));
     m_lblHeader->setText(header(*m_textTable, ccm));
     const int32_t kudos = m_profileStore ? m_profileStore->getKudos(0) : 0;
-    m_lblKudos->setText(CEGUI::PropertyHelper<int32_t>::toString(kudos) + " " + m_textTable->getText(2040));
+    m_lblKudos->setText(scoring::formatMoney(kudos).c_str());
 
     const std::vector<std::string>& tracks = m_application->m_config.careerTracks(ccm);
     const std::vector<int32_t>& games = m_application->m_config.careerGames(ccm);

@@ -89,9 +89,9 @@ void RankingScreen::fill(const int32_t* pointsBefore, const int32_t* kudosBefore
         if (pointsBefore && r.points > r.pointsBefore)
             points += " (+" + CEGUI::PropertyHelper<int32_t>::toString(r.points - r.pointsBefore) + ")";
         m_lblPoints[row]->setText(points);
-        CEGUI::String kudos = "$" + CEGUI::PropertyHelper<int32_t>::toString(r.kudos);
+        std::string kudos = scoring::formatMoney(r.kudos);
         if (kudosBefore && r.kudos > r.kudosBefore)
-            kudos += " (+$" + CEGUI::PropertyHelper<int32_t>::toString(r.kudos - r.kudosBefore) + ")";
-        m_lblKudos[row]->setText(kudos);
+            kudos += " (+" + scoring::formatMoney(int64_t(r.kudos) - r.kudosBefore) + ")";
+        m_lblKudos[row]->setText(kudos.c_str());
     }
 }

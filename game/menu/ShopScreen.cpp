@@ -4,6 +4,7 @@
 #include "game/app/TextTable.h"
 #include "game/menu/ProfileStore.h"
 #include "game/menu/ScreenManifest.h"
+#include "game/race/RaceScoring.h"
 
 #include <CEGUI/ImageManager.h>
 #include <CEGUI/PropertyHelper.h>
@@ -54,7 +55,7 @@ namespace {
 
 CEGUI::String dollars(int32_t value)
 {
-    return "$" + CEGUI::PropertyHelper<int32_t>::toString(value);
+    return scoring::formatMoney(value).c_str();
 }
 
 // The four buttons' picture properties from one picture: pressed looks as
@@ -86,6 +87,10 @@ const UpgradeKind kUpgrades[4] = {
     {"Shop/BtnSideskirts", "Sideskirts", 2090, 9010},
 };
 
+// What a paint or logo tile says in place of a price.
+constexpr int32_t kTextWorn = 2092;
+constexpr int32_t kTextOwned = 2094;
+
 int32_t wrap7(int32_t value)
 {
     return (value % 7 + 7) % 7;
@@ -98,10 +103,12 @@ void ShopScreen::refresh()
     const ProfileStore* store = m_profileStore;
     m_class = store ? store->getCcm() : 0;
     m_kudos = store ? store->getKudos(0) : 0;
+    // The tiles start on what the kart wears; a kart without a logo is
+    // offered the first one.
     const int32_t colour = store ? store->getColor(0, m_class) : 0;
     const int32_t logo = store ? store->getLogo(0, m_class) : 0;
-    m_colorSelection = colour + 1 > 6 || colour + 1 < 0 ? 0 : colour + 1;
-    m_logoSelection = logo + 1 > 6 || logo + 1 < 0 ? 0 : logo + 1;
+    m_colorSelection = colour >= 0 && colour <= 6 ? colour : 0;
+    m_logoSelection = logo >= 1 && logo <= 7 ? logo - 1 : 0;
     m_engine = store ? store->getEngine(0, m_class) : 0;
     m_spoiler = store ? store->getSpoiler(0, m_class) : 0;
     m_tires = store ? store->getTires(0, m_class) : 0;
@@ -132,15 +139,36 @@ void ShopScreen::refresh()
         m_windows.at(path)->setText(m_textTable->getText(id));
 }
 
-// The paint or logo on offer with the price its question will ask: the tile
-// follows every choice, so the two never disagree.
+// The paint or logo chosen, and what a click on it does: nothing for the one
+// the kart wears, put on again for one the player owns, else the price its
+// question will ask. The tile follows every choice, so the two never
+// disagree.
 void ShopScreen::showOffer(int32_t category, const std::string& picture)
 {
     CEGUI::Window* button = m_windows.at(category == CategoryColor ? "Shop/BtnColor" : "Shop/BtnLogo");
     setIcons(button, picture);
     const UpgradeInfo* info = offer(category);
-    button->setText(info ? dollars(price(category, *info)) : CEGUI::String());
+    switch (info ? choice(category) : Choice::ForSale) {
+    case Choice::Worn: button->setText(m_textTable->getText(kTextWorn)); break;
+    case Choice::Owned: button->setText(m_textTable->getText(kTextOwned)); break;
+    case Choice::ForSale: button->setText(info ? dollars(info->price) : CEGUI::String()); break;
+    }
     button->setEnabled(info != nullptr);
+}
+
+ShopScreen::Choice ShopScreen::choice(int32_t category) const
+{
+    if (!m_profileStore || (category != CategoryColor && category != CategoryLogo))
+        return Choice::ForSale;
+    const ProfileStore& store = *m_profileStore;
+    if (category == CategoryColor) {
+        if (store.getColor(0, m_class) == m_colorSelection)
+            return Choice::Worn;
+        return store.ownsColor(0, m_class, m_colorSelection) ? Choice::Owned : Choice::ForSale;
+    }
+    if (store.getLogo(0, m_class) == m_logoSelection + 1)
+        return Choice::Worn;
+    return store.ownsLogo(0, m_class, m_logoSelection + 1) ? Choice::Owned : Choice::ForSale;
 }
 
 void ShopScreen::showColor()
@@ -151,16 +179,6 @@ void ShopScreen::showColor()
 void ShopScreen::showLogo()
 {
     showOffer(CategoryLogo, std::string("Logos/") + kLogos[wrap7(m_logoSelection)]);
-}
-
-// A paint or logo the player owns already costs nothing.
-int32_t ShopScreen::price(int32_t category, const UpgradeInfo& info) const
-{
-    if (m_profileStore && category == CategoryColor && m_profileStore->ownsColor(0, m_class, m_colorSelection))
-        return 0;
-    if (m_profileStore && category == CategoryLogo && m_profileStore->ownsLogo(0, m_class, m_logoSelection + 1))
-        return 0;
-    return info.price;
 }
 
 // The next level's picture and price; a part at level 5 is sold out.
@@ -295,8 +313,14 @@ void ShopScreen::buy(int32_t category)
     const UpgradeInfo* info = offer(category);
     if (!info)
         return;
+    // Nothing to pay: the paint or logo worn stays, an owned one goes on.
+    switch (choice(category)) {
+    case Choice::Worn: return;
+    case Choice::Owned: wear(category); return;
+    case Choice::ForSale: break;
+    }
     const CEGUI::String details = category >= CategoryEngine ? "\n\n" + description(category) : CEGUI::String();
-    const int32_t cost = price(category, *info);
+    const int32_t cost = info->price;
     if (m_kudos < cost) {
         openDialog(m_denied, m_textTable->getText(2060) + details);
         return;
@@ -354,23 +378,18 @@ bool ShopScreen::onBuySideskirts(const CEGUI::EventArgs&)
     return true;
 }
 
-// The paint the kart wears already is never on offer.
+// Every paint comes round in turn, the one worn too, so that the tile can
+// always go back to what the kart wears.
 bool ShopScreen::onColorInc(const CEGUI::EventArgs&)
 {
-    const int32_t owned = m_profileStore ? m_profileStore->getColor(0, m_class) : -1;
     m_colorSelection = wrap7(m_colorSelection + 1);
-    if (m_colorSelection == owned)
-        m_colorSelection = wrap7(m_colorSelection + 1);
     showColor();
     return true;
 }
 
 bool ShopScreen::onColorDec(const CEGUI::EventArgs&)
 {
-    const int32_t owned = m_profileStore ? m_profileStore->getColor(0, m_class) : -1;
     m_colorSelection = wrap7(m_colorSelection - 1);
-    if (m_colorSelection == owned)
-        m_colorSelection = wrap7(m_colorSelection - 1);
     showColor();
     return true;
 }
@@ -394,23 +413,33 @@ bool ShopScreen::onConfirmYes(const CEGUI::EventArgs&)
 {
     const UpgradeInfo* info = m_category >= CategoryColor && m_category <= CategorySideskirts ? offer(m_category)
                                                                                             : nullptr;
-    if (info && m_profileStore) {
-        ProfileStore& store = *m_profileStore;
-        m_kudos = std::max(0, m_kudos - price(m_category, *info));
-        store.setKudos(0, m_kudos);
-        switch (m_category) {
-        case CategoryColor: store.setColor(0, m_class, m_colorSelection); break;
-        case CategoryLogo: store.setLogo(0, m_class, m_logoSelection + 1); break;
-        case CategoryEngine: store.setEngine(0, m_class, m_engine + 1); break;
-        case CategorySpoiler: store.setSpoiler(0, m_class, m_spoiler + 1); break;
-        case CategoryTires: store.setTires(0, m_class, m_tires + 1); break;
-        case CategorySideskirts: store.setSideskirts(0, m_class, m_sideskirts + 1); break;
-        }
-        applyLook();
+    if (info && m_profileStore && choice(m_category) == Choice::ForSale) {
+        m_kudos = std::max(0, m_kudos - info->price);
+        m_profileStore->setKudos(0, m_kudos);
+        wear(m_category);
     }
     closeDialog(m_confirm);
     refresh();
     return true;
+}
+
+// What the category offers goes on the kart, in every class (the owner saves
+// the profile); the preview and the tiles show it at once.
+void ShopScreen::wear(int32_t category)
+{
+    if (!m_profileStore)
+        return;
+    ProfileStore& store = *m_profileStore;
+    switch (category) {
+    case CategoryColor: store.setColor(0, m_class, m_colorSelection); break;
+    case CategoryLogo: store.setLogo(0, m_class, m_logoSelection + 1); break;
+    case CategoryEngine: store.setEngine(0, m_class, m_engine + 1); break;
+    case CategorySpoiler: store.setSpoiler(0, m_class, m_spoiler + 1); break;
+    case CategoryTires: store.setTires(0, m_class, m_tires + 1); break;
+    case CategorySideskirts: store.setSideskirts(0, m_class, m_sideskirts + 1); break;
+    }
+    applyLook();
+    refresh();
 }
 
 bool ShopScreen::onConfirmNo(const CEGUI::EventArgs&)

@@ -36,7 +36,7 @@ public:
     CEGUI::Window* backButton() const { return m_btnBack; }
     const std::unordered_map<std::string, CEGUI::Window*>& windows() const { return m_windows; }
 
-    // What the buttons offer, for the owner and its tests.
+    // What the tiles show, for the owner and its tests.
     int32_t colorSelection() const { return m_colorSelection; }
     int32_t logoSelection() const { return m_logoSelection; }
 
@@ -67,9 +67,13 @@ private:
     void buy(int32_t category);
     // The level description of an upgrade on offer, "" for paint and logo.
     CEGUI::String description(int32_t category);
-    // What the player pays for the category's offer: its list price, or
-    // nothing for a paint or logo the profile owns.
-    int32_t price(int32_t category, const UpgradeInfo& info) const;
+    // A paint or logo chosen on its tile: the one the kart wears, one the
+    // player bought before (put on again for nothing), or one to buy. Parts
+    // are always for sale.
+    enum class Choice { Worn, Owned, ForSale };
+    Choice choice(int32_t category) const;
+    // Puts the category's offer on the kart and brings the screen up to it.
+    void wear(int32_t category);
     void showOffer(int32_t category, const std::string& picture);
     void showColor();
     void showLogo();
@@ -88,7 +92,8 @@ private:
     int32_t m_category = -1;
     int32_t m_class = 0;
     int32_t m_kudos = 0;
-    // The paint and logo on offer, 0-6.
+    // The paint and logo chosen on their tiles, 0-6 (a logo is stored as its
+    // choice + 1).
     int32_t m_colorSelection = 0;
     int32_t m_logoSelection = 0;
     // The human's levels 0-5.

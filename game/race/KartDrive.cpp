@@ -320,7 +320,8 @@ void Kart::countDownTimers()
                          &m_speedupSteps,     &m_jump1Steps,     &m_jump2Steps,      &m_jump3Steps,
                          &m_quadDamageSteps,  &m_hammerSteps,    &m_decoyHitSteps,   &m_snowballHitSteps,
                          &m_tankSteps,        &m_spinHitSteps,   &m_immunitySteps,   &m_pumpkinHitSteps,
-                         &m_alienHitSteps,    &m_rocketHitSteps, &m_holeSteps,       &m_collisionHitSteps};
+                         &m_alienHitSteps,    &m_rocketHitSteps, &m_holeSteps,       &m_collisionHitSteps,
+                         &m_leftBehindSteps};
     for (int32_t* timer : timers)
         if (*timer > 0)
             --*timer;

@@ -99,4 +99,9 @@ std::string resultTime(float finishTime, bool timedRun, float targetTime)
     return margin < 0.0f ? "-" + formatTime(-margin) : "+" + formatTime(margin);
 }
 
+std::string formatMoney(int64_t kudos)
+{
+    return (kudos < 0 ? "-$" : "$") + std::to_string(kudos < 0 ? -kudos : kudos);
+}
+
 } // namespace scoring

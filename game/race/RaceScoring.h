@@ -62,4 +62,8 @@ std::string resultTime(float finishTime, bool timedRun, float targetTime);
 // hour on. The menu's highscores and ranking show times the same way.
 std::string formatTime(float seconds);
 
+// Kudos as the player reads them on every screen: the sign, then the whole
+// amount ("$150", "-$5").
+std::string formatMoney(int64_t kudos);
+
 } // namespace scoring

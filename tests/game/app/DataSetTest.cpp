@@ -90,7 +90,7 @@ TEST_F(DataSetTest, MoneyHasOneNameInEveryLanguage)
     for (uint32_t language = 0; language < TextTable::kLanguageCount; ++language) {
         SCOPED_TRACE(language);
         texts.language = language;
-        EXPECT_EQ(texts.getText(2040), "$"); // after the career's amount
+        EXPECT_EQ(texts.getText(2040), "$"); // the sign on its own
         EXPECT_NE(texts.getText(2055).find("$[KUDOS]"), CEGUI::String::npos);
         for (int32_t id = 0; id < 100000; ++id) {
             if (!texts.hasText(language, id))

@@ -7,6 +7,8 @@
 #include "game/menu/CareerScreen.h"
 #include "game/menu/ProfileStore.h"
 #include "game/menu/RankingScreen.h"
+#include "game/menu/ShopScreen.h"
+#include "game/race/RaceScoring.h"
 
 #include <CEGUI/Font.h>
 #include <CEGUI/Renderer.h>
@@ -75,7 +77,7 @@ TEST_F(CareerScreens, CareerListsTheClassRacesWithTheirKindsAndPlaces)
             EXPECT_EQ(label->getProperty("TextColours"), i == 2 ? kGold : kWhite);
     }
     EXPECT_EQ(w.at("Career/LblHeader")->getText(), text(5000) + " - " + text(2000));
-    EXPECT_EQ(w.at("Career/LblKudos")->getText(), "0 " + text(2040));
+    EXPECT_EQ(w.at("Career/LblKudos")->getText(), "$0");
     EXPECT_EQ(w.at("Career/LblStart")->getText(), text(1070));
     EXPECT_EQ(w.at("Career/LblBack")->getText(), text(1080));
     EXPECT_EQ(career.shopButton()->getText(), text(2050));
@@ -89,7 +91,7 @@ TEST_F(CareerScreens, CareerListsTheClassRacesWithTheirKindsAndPlaces)
     career.refresh();
     EXPECT_FALSE(career.shopButton()->isDisabled());
     EXPECT_TRUE(career.startButton()->isDisabled());
-    EXPECT_EQ(w.at("Career/LblKudos")->getText(), "250 " + text(2040));
+    EXPECT_EQ(w.at("Career/LblKudos")->getText(), "$250");
     EXPECT_EQ(w.at("Career/LblHeader")->getText(), text(5000) + " - " + text(2010));
     // The new class has not been raced: every place is still open, the
     // first race is next.
@@ -101,6 +103,38 @@ TEST_F(CareerScreens, CareerListsTheClassRacesWithTheirKindsAndPlaces)
 // Straight after a race the race's own career screen shows the list while
 // the class's level still names the race just run; back in the menu the
 // level has moved on. Both mark the race that comes next.
+// The player's money reads alike wherever it is shown, in every language:
+// the career's list, the season table with its gain, the shop.
+TEST_F(CareerScreens, MoneyReadsTheSameOnEveryScreen)
+{
+    CareerScreen career(rig.app.get());
+    RankingScreen ranking(rig.app.get());
+    ShopScreen shop(rig.app.get());
+    int32_t points[7] = {}, kudos[7] = {};
+    kudos[0] = 100;
+    for (const auto& [amount, shown] : {std::pair{150, "$150"}, std::pair{0, "$0"}, std::pair{123456, "$123456"}}) {
+        store().setKudos(0, amount);
+        for (uint32_t language = 0; language < 5; ++language) {
+            SCOPED_TRACE(std::to_string(amount) + " in language " + std::to_string(language));
+            rig.app->m_textTable->language = language;
+            career.refresh();
+            ranking.fill(points, kudos);
+            shop.refresh();
+            EXPECT_EQ(career.windows().at("Career/LblKudos")->getText(), shown);
+            EXPECT_EQ(shop.windows().at("Shop/LblKudos")->getText(), shown);
+            std::string row;
+            for (int32_t r = 0; r < 7; ++r) {
+                const std::string text = ranking.windows().at(this->row("Ranking/LblName", r))->getText().c_str();
+                if (text == store().getName(0))
+                    row = ranking.windows().at(this->row("Ranking/LblKudos", r))->getText().c_str();
+            }
+            EXPECT_EQ(row, amount > 100 ? std::string(shown) + " (+" + scoring::formatMoney(amount - 100) + ")"
+                                        : std::string(shown));
+        }
+    }
+    EXPECT_EQ(scoring::formatMoney(-5), "-$5");
+}
+
 TEST_F(CareerScreens, CareerMarksTheNextRaceWhicheverWayItIsReached)
 {
     CareerScreen career(rig.app.get());

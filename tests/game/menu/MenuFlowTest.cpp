@@ -212,9 +212,15 @@ TEST_F(MenuFlow, PurchasesShowOnThePreviewKartAndInTheNextRace)
     EXPECT_EQ(rig->app->m_previews[0].colour, previews.findTexture("D:\\Zoprax9\\textures_cars\\kart_blau_0001.bmp", 0));
     EXPECT_EQ(rig->app->m_previews[0].logo, nullptr);
 
-    // An engine level, the yellow paint and the first logo on offer.
+    // An engine level, and the paint and logo each one on from what the
+    // tiles show first (the blue worn, the first logo): yellow, the second
+    // logo.
     for (const char* button : {"Shop/BtnEngine", "Shop/BtnColor", "Shop/BtnLogo"}) {
         SCOPED_TRACE(button);
+        if (std::string(button) != "Shop/BtnEngine") {
+            rig->click(std::string(button) + "Inc");
+            frame();
+        }
         rig->click(button);
         frame();
         ASSERT_TRUE(rig->window("Shop/Confirm")->isVisible());

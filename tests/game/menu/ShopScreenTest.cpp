@@ -44,7 +44,7 @@ protected:
     std::unique_ptr<ShopScreen> shop;
 };
 
-TEST_F(Shop, RefreshOffersTheNextPaintLogoAndLevelsWithTheirPrices)
+TEST_F(Shop, RefreshShowsThePaintAndLogoWornAndOffersThePartsNextLevels)
 {
     store().setKudos(0, 777);
     store().setColor(0, 0, 2);
@@ -53,15 +53,16 @@ TEST_F(Shop, RefreshOffersTheNextPaintLogoAndLevelsWithTheirPrices)
     store().setTires(0, 0, 5);
     shop->refresh();
     EXPECT_EQ(w("Shop/LblKudos")->getText(), "$777");
-    EXPECT_EQ(shop->colorSelection(), 3);
-    EXPECT_EQ(shop->logoSelection(), 4);
-    EXPECT_EQ(image("Shop/BtnColor", "IconNormal"), "Logos/ColorOrange_Normal");
-    EXPECT_EQ(image("Shop/BtnColor", "IconHover"), "Logos/ColorOrange_Hover");
-    EXPECT_EQ(image("Shop/BtnColor", "IconPushed"), "Logos/ColorOrange_Hover");
-    EXPECT_EQ(image("Shop/BtnColor", "IconDisabled"), "Logos/ColorOrange_Normal");
-    EXPECT_EQ(image("Shop/BtnLogo", "IconNormal"), "Logos/Logo05_Normal");
-    EXPECT_EQ(w("Shop/BtnColor")->getText(), "$" + std::to_string(prices().color[3].price));
-    EXPECT_EQ(w("Shop/BtnLogo")->getText(), "$" + std::to_string(prices().logo[4].price));
+    // The kart wears green and the third logo offered (stored as 3).
+    EXPECT_EQ(shop->colorSelection(), 2);
+    EXPECT_EQ(shop->logoSelection(), 2);
+    EXPECT_EQ(image("Shop/BtnColor", "IconNormal"), "Logos/ColorGreen_Normal");
+    EXPECT_EQ(image("Shop/BtnColor", "IconHover"), "Logos/ColorGreen_Hover");
+    EXPECT_EQ(image("Shop/BtnColor", "IconPushed"), "Logos/ColorGreen_Hover");
+    EXPECT_EQ(image("Shop/BtnColor", "IconDisabled"), "Logos/ColorGreen_Normal");
+    EXPECT_EQ(image("Shop/BtnLogo", "IconNormal"), "Logos/Logo06_Normal");
+    EXPECT_EQ(w("Shop/BtnColor")->getText(), text(2092));
+    EXPECT_EQ(w("Shop/BtnLogo")->getText(), text(2092));
     // Engine level 1 offers level 2; the tyres are sold out.
     EXPECT_EQ(image("Shop/BtnEngine", "IconNormal"), "Upgrades/Engine02_Normal");
     EXPECT_EQ(image("Shop/BtnEngine", "TransparencyLayer"), "Speed/FullTransparentBrush");
@@ -76,88 +77,94 @@ TEST_F(Shop, RefreshOffersTheNextPaintLogoAndLevelsWithTheirPrices)
     EXPECT_EQ(w("Shop/BtnBack")->getText(), text(1085));
     EXPECT_FALSE(w("Shop/Confirm")->isVisible());
     EXPECT_FALSE(w("Shop/Denied")->isVisible());
+    // A kart without a logo is offered the first one.
+    store().setLogo(0, 0, 0);
+    shop->refresh();
+    EXPECT_EQ(shop->logoSelection(), 0);
+    EXPECT_EQ(w("Shop/BtnLogo")->getText(), "$" + std::to_string(prices().logo[0].price));
 }
 
-TEST_F(Shop, PaintChoiceSkipsThePaintTheKartWears)
+TEST_F(Shop, PaintAndLogoChoicesComeRoundToWhatTheKartWears)
 {
     store().setColor(0, 0, 6);
     shop->refresh();
-    EXPECT_EQ(shop->colorSelection(), 0);
-    const int32_t down[] = {5, 4};
-    for (int32_t expected : down) {
+    EXPECT_EQ(shop->colorSelection(), 6);
+    for (int32_t expected : {5, 4, 3, 2, 1, 0, 6}) {
         press("Shop/BtnColorDec");
         EXPECT_EQ(shop->colorSelection(), expected);
     }
+    EXPECT_EQ(w("Shop/BtnColor")->getText(), text(2092));
     press("Shop/BtnColorInc");
-    press("Shop/BtnColorInc"); // 5 -> 6 is owned -> 0
     EXPECT_EQ(shop->colorSelection(), 0);
-    press("Shop/BtnColorDec"); // 0 -> 6 is owned -> 5
+    press("Shop/BtnColorDec");
+    press("Shop/BtnColorDec");
     EXPECT_EQ(shop->colorSelection(), 5);
     EXPECT_EQ(image("Shop/BtnColor", "IconNormal"), "Logos/ColorRed_Normal");
-    // Logos wrap without a skip; the tile's price follows the logo on offer.
-    for (int i = 0; i < 6; ++i)
+    EXPECT_EQ(w("Shop/BtnColor")->getText(), "$" + std::to_string(prices().color[5].price));
+    // Logos wrap the same way; the tile's price follows the logo on offer.
+    for (int i = 0; i < 5; ++i)
         press("Shop/BtnLogoDec");
     EXPECT_EQ(shop->logoSelection(), 2);
     EXPECT_EQ(image("Shop/BtnLogo", "IconNormal"), "Logos/Logo06_Normal");
     EXPECT_EQ(w("Shop/BtnLogo")->getText(), "$" + std::to_string(prices().logo[2].price));
 }
 
-// Paints and logos once bought stay the player's: going back to one costs
-// nothing, and every tile asks the price it shows.
+// Paints and logos once bought stay the player's: the tile shows what the
+// kart wears after every purchase, going back to an owned one costs nothing
+// and asks nothing, and every question asks the price its tile shows.
 TEST_F(Shop, SwitchingBackToABoughtPaintOrLogoPaysNothingTwice)
 {
     const int32_t yellow = prices().color[1].price, green = prices().color[2].price;
-    const int32_t logo1 = prices().logo[1].price, logo2 = prices().logo[2].price, logo3 = prices().logo[3].price,
-                  logo4 = prices().logo[4].price;
+    const int32_t logo1 = prices().logo[0].price, logo2 = prices().logo[1].price;
     ASSERT_GT(yellow, 0);
     ASSERT_GT(logo1, 0);
     const int32_t start = yellow + logo1 + logo2 + 1;
     store().setKudos(0, start);
     shop->refresh();
+    const std::string worn = text(2092).c_str(), owned = text(2094).c_str();
+    auto dollars = [](int32_t price) { return "$" + std::to_string(price); };
     struct Step {
-        const char* press; // an arrow, or a tile to buy from
-        const char* tile;  // the tile whose price is checked afterwards
-        int32_t price;     // its price then
+        const char* press; // an arrow, or a tile clicked
+        const char* tile;  // the tile checked afterwards
+        std::string says;  // what it says then
+        bool asks;         // whether the click asked first (and Yes was pressed)
         int32_t spent;     // all kudos spent so far
         int32_t color, logo; // what the kart wears then
     };
     const Step steps[] = {
-        {nullptr, "Shop/BtnColor", yellow, 0, 0, 0},
-        {"Shop/BtnColor", "Shop/BtnColor", green, yellow, 1, 0},     // yellow bought; green on offer
-        {"Shop/BtnColorDec", "Shop/BtnColor", 0, yellow, 1, 0},      // skips the yellow worn to the stock blue
-        {"Shop/BtnColor", "Shop/BtnColor", 0, yellow, 0, 0},         // back to blue: yellow on offer, owned
-        {"Shop/BtnColorInc", "Shop/BtnColor", green, yellow, 0, 0},
-        {"Shop/BtnColorDec", "Shop/BtnColor", 0, yellow, 0, 0},
-        {"Shop/BtnColor", "Shop/BtnColor", green, yellow, 1, 0},     // yellow again, for nothing
-        // A logo bought at selection s is worn as s + 1, and s + 2 is offered.
-        {"Shop/BtnLogo", "Shop/BtnLogo", logo3, yellow + logo1, 1, 2},
-        {"Shop/BtnLogoDec", "Shop/BtnLogo", logo2, yellow + logo1, 1, 2},
-        {"Shop/BtnLogo", "Shop/BtnLogo", logo4, yellow + logo1 + logo2, 1, 3},
-        {"Shop/BtnLogoDec", "Shop/BtnLogo", logo3, yellow + logo1 + logo2, 1, 3},
-        {"Shop/BtnLogoDec", "Shop/BtnLogo", 0, yellow + logo1 + logo2, 1, 3}, // the logo worn
-        {"Shop/BtnLogoDec", "Shop/BtnLogo", 0, yellow + logo1 + logo2, 1, 3}, // the first one, owned
-        {"Shop/BtnLogo", "Shop/BtnLogo", logo3, yellow + logo1 + logo2, 1, 2}, // worn again, for nothing
-        {"Shop/BtnLogoDec", "Shop/BtnLogo", 0, yellow + logo1 + logo2, 1, 2},
-        {"Shop/BtnLogo", "Shop/BtnLogo", logo4, yellow + logo1 + logo2, 1, 3},
+        {nullptr, "Shop/BtnColor", worn, false, 0, 0, 0},               // the stock blue
+        {"Shop/BtnColor", "Shop/BtnColor", worn, false, 0, 0, 0},       // worn: nothing happens
+        {"Shop/BtnColorInc", "Shop/BtnColor", dollars(yellow), false, 0, 0, 0},
+        {"Shop/BtnColor", "Shop/BtnColor", worn, true, yellow, 1, 0},   // yellow bought and shown
+        {"Shop/BtnColorInc", "Shop/BtnColor", dollars(green), false, yellow, 1, 0},
+        {"Shop/BtnColorDec", "Shop/BtnColor", worn, false, yellow, 1, 0},
+        {"Shop/BtnColorDec", "Shop/BtnColor", owned, false, yellow, 1, 0}, // the blue it wore
+        {"Shop/BtnColor", "Shop/BtnColor", worn, false, yellow, 0, 0},  // blue again, for nothing
+        {"Shop/BtnColorInc", "Shop/BtnColor", owned, false, yellow, 0, 0},
+        {"Shop/BtnColor", "Shop/BtnColor", worn, false, yellow, 1, 0},  // yellow again, for nothing
+        // A logo chosen as s is worn as s + 1.
+        {nullptr, "Shop/BtnLogo", dollars(logo1), false, yellow, 1, 0},
+        {"Shop/BtnLogo", "Shop/BtnLogo", worn, true, yellow + logo1, 1, 1},
+        {"Shop/BtnLogoInc", "Shop/BtnLogo", dollars(logo2), false, yellow + logo1, 1, 1},
+        {"Shop/BtnLogo", "Shop/BtnLogo", worn, true, yellow + logo1 + logo2, 1, 2},
+        {"Shop/BtnLogoDec", "Shop/BtnLogo", owned, false, yellow + logo1 + logo2, 1, 2},
+        {"Shop/BtnLogo", "Shop/BtnLogo", worn, false, yellow + logo1 + logo2, 1, 1},
     };
     for (size_t i = 0; i < std::size(steps); ++i) {
         const Step& step = steps[i];
         SCOPED_TRACE(i);
         if (step.press) {
-            const std::string tile = step.press;
-            if (tile == "Shop/BtnColor" || tile == "Shop/BtnLogo") {
+            const std::string shown = w(step.press)->getText().c_str();
+            press(step.press);
+            EXPECT_EQ(w("Shop/Confirm")->isVisible(), step.asks);
+            if (w("Shop/Confirm")->isVisible()) {
                 // The question asks what the tile shows, and Yes pays that.
-                const std::string shown = w(tile)->getText().c_str();
-                press(tile);
-                ASSERT_TRUE(w("Shop/Confirm")->isVisible());
                 const std::string question = w("Shop/Confirm/LblMessage")->getText().c_str();
-                EXPECT_NE(question.find(shown.substr(1)), std::string::npos) << shown << " / " << question;
+                EXPECT_NE(question.find(shown), std::string::npos) << shown << " / " << question;
                 press("Shop/Confirm/BtnYes");
-            } else {
-                press(tile);
             }
         }
-        EXPECT_EQ(w(step.tile)->getText(), "$" + std::to_string(step.price));
+        EXPECT_EQ(w(step.tile)->getText(), step.says);
         EXPECT_EQ(store().getKudos(0), start - step.spent);
         EXPECT_EQ(w("Shop/LblKudos")->getText(), "$" + std::to_string(start - step.spent));
         EXPECT_EQ(store().getColor(0, 0), step.color);
@@ -170,7 +177,7 @@ TEST_F(Shop, SwitchingBackToABoughtPaintOrLogoPaysNothingTwice)
     for (int32_t color = 0; color < 7; ++color)
         EXPECT_EQ(read.ownsColor(0, 2, color), color <= 1) << color;
     for (int32_t logo = 1; logo <= 7; ++logo)
-        EXPECT_EQ(read.ownsLogo(0, 2, logo), logo == 2 || logo == 3) << logo;
+        EXPECT_EQ(read.ownsLogo(0, 2, logo), logo == 1 || logo == 2) << logo;
 }
 
 TEST_F(Shop, BuyingAsksFirstAndWritesTheProfileAtOnce)
@@ -185,7 +192,7 @@ TEST_F(Shop, BuyingAsksFirstAndWritesTheProfileAtOnce)
     const int32_t enginePrice = prices().engine[5].price;
     const int32_t spoilerPrice = prices().spoiler[3].price;
     const int32_t colourPrice = prices().color[1].price;
-    const int32_t logoPrice = prices().logo[1].price;
+    const int32_t logoPrice = prices().logo[0].price;
     const int32_t kudos = enginePrice + spoilerPrice + colourPrice + logoPrice;
     store().setKudos(0, kudos);
     shop->refresh();
@@ -197,6 +204,9 @@ TEST_F(Shop, BuyingAsksFirstAndWritesTheProfileAtOnce)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.button);
+        // The paint tile shows the blue worn; yellow is the paint for sale.
+        if (std::string(c.button) == "Shop/BtnColor")
+            press("Shop/BtnColorInc");
         const std::string price = w(c.button)->getText().c_str();
         press(c.button);
         ASSERT_TRUE(w("Shop/Confirm")->isVisible());
@@ -220,14 +230,16 @@ TEST_F(Shop, BuyingAsksFirstAndWritesTheProfileAtOnce)
         EXPECT_EQ(store().getEngine(0, ccm), 5);
         EXPECT_EQ(store().getSpoiler(0, ccm), 3);
         EXPECT_EQ(store().getColor(0, ccm), 1);
-        EXPECT_EQ(store().getLogo(0, ccm), 2); // the offer after a refresh, one past the stored 0
+        EXPECT_EQ(store().getLogo(0, ccm), 1); // the first logo, chosen as 0
     }
     EXPECT_EQ(store().getKudos(0), 0);
     EXPECT_EQ(w("Shop/LblKudos")->getText(), "$0");
     EXPECT_TRUE(w("Shop/BtnEngine")->isDisabled());
     EXPECT_EQ(image("Shop/BtnEngine", "TransparencyLayer"), "Upgrades/SoldOut");
-    EXPECT_EQ(shop->colorSelection(), 2);
-    EXPECT_EQ(shop->logoSelection(), 3);
+    // The tiles show what was bought.
+    EXPECT_EQ(shop->colorSelection(), 1);
+    EXPECT_EQ(shop->logoSelection(), 0);
+    EXPECT_EQ(w("Shop/BtnColor")->getText(), text(2092));
 }
 
 TEST_F(Shop, TooFewKudosAreRefusedAndChangeNothing)
@@ -249,6 +261,7 @@ TEST_F(Shop, TooFewKudosAreRefusedAndChangeNothing)
     // A paint refused says so without a level's text.
     store().setKudos(0, 0);
     shop->refresh();
+    press("Shop/BtnColorInc");
     press("Shop/BtnColor");
     EXPECT_EQ(w("Shop/Denied/LblMessage")->getText(), text(2060));
 }

@@ -10,6 +10,8 @@
 #include "game/app/DebugConsole.h"
 #include "game/app/Gui.h"
 #include "game/app/TuningValues.h"
+#include "platform/win/Keyboard.h"
+#include "platform/win/MessageQueue.h"
 #include "game/race/Kart.h"
 
 #include <CEGUI/GUIContext.h>
@@ -102,6 +104,52 @@ TEST_F(ConsoleRace, TheKeyLeftOfOneOpensAndClosesItOverTheRace)
     EXPECT_FALSE(console->isVisible());
 }
 
+// The key's character reaches the GUI apart from the key itself, before the
+// race's frame sees the key or after it: either way the command line holds
+// only what the player typed after opening it, and closing it types nothing.
+TEST_F(ConsoleRace, ItsOwnKeyTypesNothingIntoTheCommandLine)
+{
+    const LPARAM scan = LPARAM(kConsoleKey) << 16;
+    auto consoleKey = [&](bool charFirst) {
+        rig.input.handleMessage(nullptr, WM_KEYDOWN, VK_OEM_3, scan | 1);
+        if (charFirst)
+            rig.input.handleMessage(nullptr, WM_CHAR, '`', scan | 1);
+        rig.frame();
+        if (!charFirst)
+            rig.input.handleMessage(nullptr, WM_CHAR, '`', scan | 1);
+        rig.input.handleMessage(nullptr, WM_KEYUP, VK_OEM_3, scan | (LPARAM(3) << 30));
+        rig.frame();
+    };
+    auto type = [&](const std::string& text) {
+        for (char c : text) {
+            const bool shift = c == '"';
+            const UINT vk = shift ? VK_OEM_7 : UINT(std::toupper(static_cast<unsigned char>(c)));
+            if (shift)
+                rig.input.handleMessage(nullptr, WM_KEYDOWN, VK_SHIFT, LPARAM(0x2A) << 16 | 1);
+            rig.input.handleMessage(nullptr, WM_KEYDOWN, vk, 1);
+            rig.input.handleMessage(nullptr, WM_CHAR, WPARAM(c), 1);
+            rig.input.handleMessage(nullptr, WM_KEYUP, vk, LPARAM(3) << 30);
+            if (shift)
+                rig.input.handleMessage(nullptr, WM_KEYUP, VK_SHIFT, LPARAM(0x2A) << 16 | LPARAM(3) << 30);
+        }
+    };
+    for (bool charFirst : {true, false}) {
+        SCOPED_TRACE(charFirst ? "character before the frame" : "character after the frame");
+        consoleKey(charFirst);
+        ASSERT_TRUE(console->isVisible());
+        EXPECT_EQ(rig.text("DlgDebugConsole/EdtCommand"), "");
+        type("\"quote\"");
+        EXPECT_EQ(rig.text("DlgDebugConsole/EdtCommand"), "\"quote\"");
+        consoleKey(charFirst);
+        EXPECT_FALSE(console->isVisible());
+        consoleKey(charFirst);
+        ASSERT_TRUE(console->isVisible());
+        EXPECT_EQ(rig.text("DlgDebugConsole/EdtCommand"), "\"quote\"");
+        gui::find("DlgDebugConsole/EdtCommand")->setText("");
+        consoleKey(charFirst);
+    }
+}
+
 TEST_F(ConsoleRace, WatchesShowTheSelectedKartAndTheEngine)
 {
     auto* list = static_cast<CEGUI::MultiColumnList*>(gui::find("DlgDebugConsole/MclValue"));
@@ -126,7 +174,7 @@ TEST_F(ConsoleRace, WatchesShowTheSelectedKartAndTheEngine)
 
 TEST_F(ConsoleRace, CommandsAnswerAsTheTableSays)
 {
-    EXPECT_EQ(typed(*console, "help").size(), 32u);
+    EXPECT_EQ(typed(*console, "help").size(), 33u);
     EXPECT_EQ(typed(*console, "help")[3], "light: toggle light");
     EXPECT_EQ(typed(*console, "quote one \"two three\""), (std::vector<std::string>{"one", "two three"}));
     EXPECT_EQ(typed(*console, "quit"), (std::vector<std::string>{"quit()"}));
@@ -199,6 +247,12 @@ TEST_F(ConsoleRace, KartAndTuningCommandsSetTheirValues)
         EXPECT_FLOAT_EQ(*value, std::stof(DebugConsole::tokenize(command)[1])) << command;
     }
 
+    // A power-up to try, and none.
+    EXPECT_TRUE(typed(*console, "powerup 17").empty());
+    EXPECT_EQ(kart.m_powerup, 17);
+    EXPECT_TRUE(typed(*console, "powerup -1").empty());
+    EXPECT_EQ(kart.m_powerup, -1);
+
     // Masses: the body's total, and a mass of 0 or less is refused.
     dMass m;
     console->run("mass 1.25");
@@ -240,6 +294,8 @@ TEST_F(ConsoleRace, WhatItCannotDoIsAnsweredAndChangesNothing)
         {"kart 3", "kart: there is no kart 3 (karts 0 to 2)"},
         {"kart -1", "kart: there is no kart -1 (karts 0 to 2)"},
         {"kill 2.5", "kill: \"2.5\" is not a whole number"},
+        {"powerup 18", "powerup: there is no power-up 18 (0 to 17, -1 none)"},
+        {"powerup -2", "powerup: there is no power-up -2 (0 to 17, -1 none)"},
         {"view camera two", "view: \"two\" is not a whole number"},
         {"colwall", "colwall: the level has no colmesh.lwo"},
     };
@@ -249,6 +305,7 @@ TEST_F(ConsoleRace, WhatItCannotDoIsAnsweredAndChangesNothing)
         EXPECT_EQ(answer[0], c.answer) << c.line;
     }
     EXPECT_EQ(race->m_karts[0]->m_forwardSpeed, speed);
+    EXPECT_EQ(race->m_karts[0]->m_powerup, -1);
     EXPECT_EQ(race->m_viewKart[0], 0);
 }
 
