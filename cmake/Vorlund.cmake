@@ -53,11 +53,11 @@ function(vorlund_library name folder)
   endif()
 endfunction()
 
-# vorlund_test(NAME FOLDER [RECURSE] LIBS ... [LABELS ...]): one GoogleTest
-# program per test folder (with its sub-folders under RECURSE); its tests
-# carry the labels.
+# vorlund_test(NAME FOLDER [RECURSE] LIBS ... [LABELS ...] [COST N]): one
+# GoogleTest program per test folder (with its sub-folders under RECURSE); its
+# tests carry the labels and the cost.
 function(vorlund_test name folder)
-  cmake_parse_arguments(ARG "RECURSE" "" "LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "RECURSE" "COST" "LIBS;LABELS" ${ARGN})
   if(ARG_RECURSE)
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
   else()
@@ -71,7 +71,14 @@ function(vorlund_test name folder)
   # The environment the tests need is set by their main (tests/support).
   set(properties)
   if(ARG_LABELS)
-    set(properties PROPERTIES LABELS "${ARG_LABELS}")
+    list(APPEND properties LABELS "${ARG_LABELS}")
+  endif()
+  # Long programs start first under ctest -j, beside the many short ones.
+  if(ARG_COST)
+    list(APPEND properties COST ${ARG_COST})
+  endif()
+  if(properties)
+    list(PREPEND properties PROPERTIES)
   endif()
   gtest_discover_tests(test_${name} DISCOVERY_MODE PRE_TEST WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
     ${properties})
