@@ -9,10 +9,21 @@ set -euo pipefail
 cd "$(dirname "$0")"
 scripts/deps.sh
 
+# A sanitizer's report needs no more of the debug information than its line
+# tables (function, file and line of every frame), and the rest costs a sixth
+# of the compile time. With ccache the flags stay those of the developers' own
+# sanitized trees, so that the objects the cache holds are used.
 launcher=()
-command -v ccache >/dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+debug="-gline-tables-only -O1"
+if command -v ccache >/dev/null && [[ -z ${CCACHE_DISABLE:-} ]]; then
+  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  debug="-g -O1"
+fi
+# LLVM's linker (deps.sh installs it): the test programs each link the whole
+# game with its sanitizer runtime, several times faster than with GNU ld.
+linker=(-DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld)
 build=build/sanitize
-cmake -S . -B "$build" -G Ninja "${launcher[@]}" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DCMAKE_C_FLAGS_DEBUG="-g -O1" \
+cmake -S . -B "$build" -G Ninja "${launcher[@]}" "${linker[@]}" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="$debug" -DCMAKE_C_FLAGS_DEBUG="$debug" \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DVORLUND_SANITIZE=ON -DVORLUND_FUZZ=ON \
   -DVORLUND_FUZZ_SECONDS="${FUZZ_SECONDS:-60}" >/dev/null
@@ -46,10 +57,13 @@ status=0
 run ${CTEST_ARGS:-} || status=1
 
 # ThreadSanitizer over the network tests (label "net"), in a build of its own
-# that holds only their programs.
+# that holds only their programs. The data they read is the archive the
+# sanitized build above packed from the same sources: no tool is built or
+# run again.
 tsan=$root/build/tsan
-cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DCMAKE_C_FLAGS_DEBUG="-g -O1" \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVORLUND_TSAN=ON "${launcher[@]}" >/dev/null
+cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="$debug" -DCMAKE_C_FLAGS_DEBUG="$debug" \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVORLUND_TSAN=ON "${launcher[@]}" "${linker[@]}" \
+  -DVORLUND_DATA_ARCHIVE="$root/$build/bin/data.sar" >/dev/null
 cmake --build "$tsan" -j "$jobs" --target test_platform_net test_game_net test_game_menu_lan lan_copy vorlund_data
 # shellcheck disable=SC2086
 TSAN_OPTIONS="halt_on_error=1" ctest --test-dir "$tsan" -L net --output-on-failure -j "$jobs" ${CTEST_ARGS:-} || status=1

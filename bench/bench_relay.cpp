@@ -7,9 +7,13 @@
 // in, the stalled client's queue runs full past the kernel's buffers; the
 // same bulk without a stalled client is the figure to compare with. Each
 // run reports the median, 99th percentile and largest forwarding latency
-// and the longest gap between two poses at any receiver.
+// and the longest gap between two poses at any receiver. Each runs with the
+// relay's checks of who may say what (argument 1: every client has entered
+// the lobby and the host started the race, so that each pose comes from
+// its kart's driver) and without them (0), side by side.
 #include "game/net/NetControl.h"
 #include "game/net/NetServer.h"
+#include "game/net/RelayCore.h"
 
 #include <benchmark/benchmark.h>
 
@@ -27,7 +31,9 @@ using Clock = std::chrono::steady_clock;
 constexpr int kClients = 6;
 constexpr int32_t kPoseId = 37;
 constexpr int32_t kPoseBytes = 37;
-constexpr int32_t kBulkId = 600;
+// The bulk goes out as the host's name: a message of any length that the
+// host may send.
+constexpr int32_t kBulkId = 25;
 constexpr int32_t kBulkBytes = 30000;
 constexpr int kBulkChunks = 200;
 
@@ -77,18 +83,41 @@ private:
     bool m_release = false;
 };
 
+void sendBytes(NetControl& net, int32_t id, std::initializer_list<uint8_t> bytes)
+{
+    net.beginChunk(id);
+    for (const uint8_t b : bytes)
+        net.writeByte(b);
+    net.sendChunk();
+}
+
 struct Game {
-    Game()
+    explicit Game(bool checks)
     {
         RelayConfig config;
         config.address = "127.0.0.1";
         config.port = 0;
+        config.senderChecks = checks;
         relay = std::make_unique<NetServer>(config);
         for (int i = 0; i < kClients; ++i) {
             clients.push_back(std::make_unique<NetControl>());
             clients.back()->setPort(relay->getPort());
             clients.back()->connect("127.0.0.1", i == 0);
         }
+        // Each player takes the kart of its slot and the host starts: the
+        // race's kart i is slot i's. Without the checks the same messages
+        // go out, so that both runs differ in the checks alone.
+        for (int i = 0; i < kClients; ++i) {
+            sendBytes(*clients[size_t(i)], 27, {uint8_t(i), 0});
+            sendBytes(*clients[size_t(i)], 23, {uint8_t(i), uint8_t(i)});
+        }
+        // The host starts once every entry is through.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        sendBytes(*clients[0], 29, {uint8_t(kClients)});
+        const auto deadline = Clock::now() + std::chrono::seconds(5);
+        while (checks && relay->driverOf(kClients - 1) != kClients - 1 && Clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        started = !checks || relay->driverOf(kClients - 1) == kClients - 1;
     }
     ~Game()
     {
@@ -119,6 +148,7 @@ struct Game {
 
     std::unique_ptr<NetServer> relay;
     std::vector<std::unique_ptr<NetControl>> clients;
+    bool started = true;
 };
 
 double percentile(std::vector<double>& values, double p)
@@ -132,10 +162,15 @@ double percentile(std::vector<double>& values, double p)
 
 void BM_RelayThroughput(benchmark::State& state)
 {
+    const bool checks = state.range(0) != 0;
     constexpr int kRounds = 20000;
     constexpr int kWindow = 200; // rounds a sender may run ahead of its receivers
     for (auto _ : state) {
-        Game game;
+        Game game(checks);
+        if (!game.started) {
+            state.SkipWithError("the race did not start");
+            break;
+        }
         std::vector<PoseCounter*> counters;
         for (auto& client : game.clients) {
             counters.push_back(new PoseCounter);
@@ -172,8 +207,13 @@ public:
 void runAtGameRate(benchmark::State& state, bool sixthStalls, bool bulk)
 {
     constexpr int kFrames = 200;
+    const bool checks = state.range(0) != 0;
     for (auto _ : state) {
-        Game game;
+        Game game(checks);
+        if (!game.started) {
+            state.SkipWithError("the race did not start");
+            break;
+        }
         std::vector<PoseCounter*> counters;
         Staller* staller = nullptr;
         const int senders = sixthStalls ? kClients - 1 : kClients;
@@ -185,7 +225,7 @@ void runAtGameRate(benchmark::State& state, bool sixthStalls, bool bulk)
                 staller = new Staller;
                 game.clients[size_t(c)]->addHandler(kPoseId, kPoseBytes, staller);
             }
-            game.clients[size_t(c)]->addHandler(kBulkId, kBulkBytes, new BulkSink);
+            game.clients[size_t(c)]->addHandler(kBulkId, -1, new BulkSink);
         }
         const auto start = Clock::now();
         std::vector<std::thread> threads;
@@ -231,6 +271,62 @@ void runAtGameRate(benchmark::State& state, bool sixthStalls, bool bulk)
     }
 }
 
+// The relay's own work for one pose, without sockets: six players in a
+// started race, each chunk handed to the relay and forwarded to the five
+// others. The time of each hand-over is taken; the median and 99th
+// percentile per chunk are the part of the forwarding latency that the
+// relay adds.
+class CountingOutbox : public RelayOutbox {
+public:
+    void send(uint32_t, const uint8_t*, size_t size) override { bytes += size; }
+    void close(uint32_t) override {}
+    size_t bytes = 0;
+};
+
+void BM_RelayCoreForward(benchmark::State& state)
+{
+    const bool checks = state.range(0) != 0;
+    constexpr int kChunks = 200000;
+    RelayRules rules;
+    rules.senderChecks = checks;
+    RelayCore core(3.0, rules);
+    CountingOutbox out;
+    auto chunk = [](uint16_t id, std::initializer_list<uint8_t> payload) {
+        std::vector<uint8_t> bytes = {uint8_t(payload.size() + 4), 0, uint8_t(id), uint8_t(id >> 8)};
+        bytes.insert(bytes.end(), payload.begin(), payload.end());
+        return bytes;
+    };
+    for (uint32_t c = 0; c < uint32_t(kClients); ++c) {
+        core.connect(c + 1, 0.0);
+        const auto join = chunk(c == 0 ? 1 : 2, {});
+        core.receive(c + 1, join.data(), join.size(), 0.0, out);
+        for (const auto& entry : {chunk(27, {uint8_t(c), 0}), chunk(23, {uint8_t(c), uint8_t(c)})})
+            core.receive(c + 1, entry.data(), entry.size(), 0.0, out);
+    }
+    const auto start = chunk(29, {uint8_t(kClients)});
+    core.receive(1, start.data(), start.size(), 0.0, out);
+    std::vector<std::vector<uint8_t>> poses;
+    for (int c = 0; c < kClients; ++c) {
+        std::vector<uint8_t> pose = chunk(kPoseId, {uint8_t(c)});
+        pose.resize(size_t(kPoseBytes) + 4);
+        pose[0] = uint8_t(pose.size());
+        poses.push_back(pose);
+    }
+    for (auto _ : state) {
+        std::vector<double> ns;
+        ns.reserve(kChunks);
+        for (int i = 0; i < kChunks; ++i) {
+            const int c = i % kClients;
+            const auto before = Clock::now();
+            core.receive(uint32_t(c + 1), poses[size_t(c)].data(), poses[size_t(c)].size(), 1.0, out);
+            ns.push_back(double(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - before).count()));
+        }
+        state.counters["median_ns"] = percentile(ns, 0.5);
+        state.counters["p99_ns"] = percentile(ns, 0.99);
+        state.counters["forwarded_bytes"] = double(out.bytes);
+    }
+}
+
 void BM_RelayLatency100Hz(benchmark::State& state)
 {
     runAtGameRate(state, false, false);
@@ -251,11 +347,12 @@ void BM_RelayLatencyBulkSixthStalled(benchmark::State& state)
     runAtGameRate(state, true, true);
 }
 
-BENCHMARK(BM_RelayThroughput)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RelayLatency100Hz)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RelayLatencySixthStalled)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RelayLatencyBulk)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RelayLatencyBulkSixthStalled)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RelayCoreForward)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RelayThroughput)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RelayLatency100Hz)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RelayLatencySixthStalled)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RelayLatencyBulk)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RelayLatencyBulkSixthStalled)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

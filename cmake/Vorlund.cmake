@@ -21,6 +21,15 @@ if(VORLUND_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
+# Leaves the fuzzers' coverage off the targets a folder makes from here on:
+# the test programs, tools and benchmarks, which no fuzz target links. It
+# would only slow their compiles and every comparison they make.
+macro(vorlund_no_fuzz_coverage)
+  get_directory_property(vorlund_options COMPILE_OPTIONS)
+  list(REMOVE_ITEM vorlund_options -fsanitize=fuzzer-no-link)
+  set_directory_properties(PROPERTIES COMPILE_OPTIONS "${vorlund_options}")
+endmacro()
+
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   # GoogleTest's EXPECT macros expand to an if/else; gcc flags every one used
@@ -44,11 +53,11 @@ function(vorlund_library name folder)
   endif()
 endfunction()
 
-# vorlund_test(NAME FOLDER [RECURSE] LIBS ... [LABELS ...]): one GoogleTest
-# program per test folder (with its sub-folders under RECURSE); its tests
-# carry the labels.
+# vorlund_test(NAME FOLDER [RECURSE] LIBS ... [LABELS ...] [COST N]): one
+# GoogleTest program per test folder (with its sub-folders under RECURSE); its
+# tests carry the labels and the cost.
 function(vorlund_test name folder)
-  cmake_parse_arguments(ARG "RECURSE" "" "LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "RECURSE" "COST" "LIBS;LABELS" ${ARGN})
   if(ARG_RECURSE)
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
   else()
@@ -62,7 +71,14 @@ function(vorlund_test name folder)
   # The environment the tests need is set by their main (tests/support).
   set(properties)
   if(ARG_LABELS)
-    set(properties PROPERTIES LABELS "${ARG_LABELS}")
+    list(APPEND properties LABELS "${ARG_LABELS}")
+  endif()
+  # Long programs start first under ctest -j, beside the many short ones.
+  if(ARG_COST)
+    list(APPEND properties COST ${ARG_COST})
+  endif()
+  if(properties)
+    list(PREPEND properties PROPERTIES)
   endif()
   gtest_discover_tests(test_${name} DISCOVERY_MODE PRE_TEST WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
     ${properties})

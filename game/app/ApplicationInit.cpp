@@ -30,7 +30,11 @@ bool Application::init(Stream* archive)
     // Without its texts every button and message of the game is blank:
     // nothing could even say what is wrong.
     if (archive && !m_textTable->error().empty()) {
-        reportFatalError(std::string("The game cannot start: its text file \"") + kTextsFile + "\" "
+        // The archive takes either separator; the message names the entry
+        // as the archive lists it, as every other message does.
+        std::string shown = kTextsFile;
+        std::replace(shown.begin(), shown.end(), '/', '\\');
+        reportFatalError("The game cannot start: its text file \"" + shown + "\" "
                          + (m_textTable->error() == "it is missing" ? "is missing from the game's data."
                                                                      : "is damaged: " + m_textTable->error() + "."));
         return false;

@@ -62,6 +62,7 @@ const char* const kHelp[] = {
     "steeranglemin: minimum angle the wheels can turn in degrees [default = 45]",
     "colreset/colfloor/colwall: show/hide colmeshes",
     "kill: kill a kart",
+    "powerup <kind>: give the kart a power-up [0..17, -1 = none]",
 };
 
 // A whole word as a finite number.
@@ -424,6 +425,18 @@ const CommandEntry kCommands[] = {
          c.collisionMesh("colmesh_floor_fahrbahn.lwo", "colmesh floor fahrbahn");
      }},
     {"colwall", 0, "", [](const ConsoleCommand& c) { c.collisionMesh("colmesh.lwo", "colmesh"); }},
+    // For trying the power-ups out: the selected kart holds the kind given.
+    {"powerup", 1, "powerup <kind>", [](const ConsoleCommand& c) {
+         int32_t kind;
+         Kart* kart = c.selected();
+         if (!kart || !c.integer(1, kind))
+             return;
+         if (kind != -1 && !Kart::validPowerup(kind)) {
+             c.print("powerup: there is no power-up " + c.words[1] + " (0 to 17, -1 none)");
+             return;
+         }
+         kart->m_powerup = kind;
+     }},
     {"kill", 1, "kill <kart>", [](const ConsoleCommand& c) {
          int32_t index;
          if (c.kartIndex(1, index))

@@ -451,6 +451,14 @@ void Hud::setPowerup(int32_t kind, int32_t view)
         m_views[view].powerup->setProperty("Image", powerupImage(kind));
 }
 
+void Hud::setPowerupLeftBehind(int32_t kind, int32_t view)
+{
+    if (!validView(view) || !shownInView0(&ViewWindows::powerup) || !m_views[view].powerup)
+        return;
+    const std::string image = leftBehindImage(kind);
+    m_views[view].powerup->setProperty("Image", image.empty() ? powerupImage(-1) : image);
+}
+
 std::string Hud::formatTime(float seconds)
 {
     return scoring::formatTime(seconds);
@@ -465,4 +473,20 @@ std::string Hud::powerupImage(int32_t kind)
     if (kind < 0 || kind >= count || !kNames[kind])
         return gui::image("Icons", "Powerup");
     return gui::image("Powerups", std::string("Powerup_") + kNames[kind]);
+}
+
+std::string Hud::leftBehindImage(int32_t kind)
+{
+    switch (kind) {
+    case 1:
+        return gui::image("Powerups", "Behind_Oil");
+    case 4:
+        return gui::image("Powerups", "Behind_Decoy");
+    case 10:
+        return gui::image("Powerups", "Behind_Ape");
+    case 17:
+        return gui::image("Powerups", "Behind_Brum");
+    default:
+        return std::string();
+    }
 }

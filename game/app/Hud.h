@@ -76,6 +76,9 @@ public:
     void setRank(int32_t rank, int32_t view);
     void setCoins(int32_t count, int32_t view);
     void setPowerup(int32_t kind, int32_t view);
+    // The empty slot for a moment after the view's kart left something on
+    // the road behind it (a kind that leaves nothing shows the empty slot).
+    void setPowerupLeftBehind(int32_t kind, int32_t view);
 
     // The first free marker slot (0 to 31), -1 when all are taken; the
     // colours (0 green, 1 red, 2 blue, 3 yellow, others hide the marker) are
@@ -94,6 +97,9 @@ public:
     // The image a held power-up kind shows (the empty slot for none and for
     // kinds without a picture), and a marker colour's image ("" hides).
     static std::string powerupImage(int32_t kind);
+    // The slot's picture after a kind was used that leaves an object behind
+    // the kart, out of the chase camera's view; "" for the other kinds.
+    static std::string leftBehindImage(int32_t kind);
     static std::string markerImage(int32_t colour);
 
     // The HUD's root window; null without a GUI.

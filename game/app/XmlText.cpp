@@ -144,9 +144,29 @@ bool parseXmlText(TiXmlDocument& doc, const std::string& text, std::string* erro
     doc.Clear();
     doc.Parse(validUtf8(text.c_str()).c_str(), nullptr, TIXML_ENCODING_UTF8);
     if (doc.Error()) {
-        if (error)
-            *error = std::string(doc.ErrorDesc()) + " at line " + std::to_string(doc.ErrorRow()) + ", column " +
-                     std::to_string(doc.ErrorCol());
+        if (error) {
+            *error = doc.ErrorDesc();
+            if (!error->empty() && error->back() == '.')
+                error->pop_back();
+            if (doc.ErrorRow() > 0) {
+                *error += " at line " + std::to_string(doc.ErrorRow()) + ", column " + std::to_string(doc.ErrorCol());
+            } else {
+                // The parser gives no place when it runs out of text: the
+                // file is cut off, so its end is where it goes wrong.
+                int line = 1;
+                int column = 1;
+                for (const char c : text) {
+                    if (c == '\n') {
+                        ++line;
+                        column = 1;
+                    } else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) {
+                        ++column;
+                    }
+                }
+                *error += " at line " + std::to_string(line) + ", column " + std::to_string(column) +
+                          ", where the text ends";
+            }
+        }
         return false;
     }
     return true;

@@ -216,6 +216,10 @@ private:
     void showLobbyMessage(const CEGUI::String& text);
     void refreshLobbySlots();
     void updateLobbyStart();
+    // The host changed class, laps, game kind or track: every guest that
+    // was ready has agreed to another race and waits again; a guest whose
+    // own ready goes may choose and press Start anew, and says so.
+    void clearGuestsReady();
     // A received message, applied once it named nothing out of range.
     void applyLobbyMessage(int32_t id, const uint8_t* payload, int32_t size);
     void startLobbyRace(int32_t humans);

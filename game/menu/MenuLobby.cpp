@@ -349,6 +349,10 @@ void Menu::applyLobbyMessage(int32_t id, const uint8_t* payload, int32_t size)
     Fields f;
     if (!decode(id, payload, size, limits, f))
         return;
+    // A choice of the host's that changes unreadies the guests; the host's
+    // answer to a state request repeats what is already here.
+    const bool changes = (id == Ccm && f.value != m_lobbyCcm) || (id == Game && f.value != m_lobbyGame) ||
+                         (id == Laps && f.value != m_lobbyLaps) || (id == Track && f.value != m_lobbyTrack);
     switch (id) {
     case Ccm:
         m_lobbyCcm = f.value;
@@ -400,6 +404,26 @@ void Menu::applyLobbyMessage(int32_t id, const uint8_t* payload, int32_t size)
     default:
         break;
     }
+    if (changes && m_inLobby)
+        clearGuestsReady();
+}
+
+void Menu::clearGuestsReady()
+{
+    const int32_t own = ownSlot();
+    const bool ownWasReady = own != 0 && m_lobbyReady[own] == SlotReady;
+    for (int32_t slot = 1; slot < kLobbySlots; ++slot)
+        if (m_lobbyReady[slot] == SlotReady)
+            m_lobbyReady[slot] = SlotWaiting;
+    if (ownWasReady) {
+        for (const char* control : {"Lobby/BtnStart", "Lobby/BtnKartInc", "Lobby/BtnKartDec", "Lobby/EdtName"})
+            m_windows[control]->setEnabled(true);
+        // The host may have heard the ready after its change: it hears this
+        // after both.
+        sendBytes(Ready, {own, SlotWaiting});
+    }
+    refreshLobbySlots();
+    updateLobbyStart();
 }
 
 void Menu::updateLobbyStart()
@@ -504,6 +528,7 @@ bool Menu::onLobbyCcmInc(const CEGUI::EventArgs&)
     m_lobbyCcm = classStep(m_lobbyCcm, 1);
     m_windows["Lobby/LblCcm"]->setText(m_textTable->getText(classText(m_lobbyCcm)));
     sendBytes(Ccm, {m_lobbyCcm});
+    clearGuestsReady();
     return true;
 }
 
@@ -512,6 +537,7 @@ bool Menu::onLobbyCcmDec(const CEGUI::EventArgs&)
     m_lobbyCcm = classStep(m_lobbyCcm, -1);
     m_windows["Lobby/LblCcm"]->setText(m_textTable->getText(classText(m_lobbyCcm)));
     sendBytes(Ccm, {m_lobbyCcm});
+    clearGuestsReady();
     return true;
 }
 
@@ -520,6 +546,7 @@ bool Menu::onLobbyLapsInc(const CEGUI::EventArgs&)
     m_lobbyLaps = lapsStep(m_lobbyLaps, 1);
     m_windows["Lobby/LblLaps"]->setText(m_textTable->getText(lapsText(m_lobbyLaps)));
     sendBytes(Laps, {m_lobbyLaps});
+    clearGuestsReady();
     return true;
 }
 
@@ -528,6 +555,7 @@ bool Menu::onLobbyLapsDec(const CEGUI::EventArgs&)
     m_lobbyLaps = lapsStep(m_lobbyLaps, -1);
     m_windows["Lobby/LblLaps"]->setText(m_textTable->getText(lapsText(m_lobbyLaps)));
     sendBytes(Laps, {m_lobbyLaps});
+    clearGuestsReady();
     return true;
 }
 
@@ -539,6 +567,7 @@ bool Menu::onLobbyGameInc(const CEGUI::EventArgs&)
     showLobbyGame();
     sendBytes(Game, {m_lobbyGame});
     sendBytes(Track, {m_lobbyTrack});
+    clearGuestsReady();
     return true;
 }
 
@@ -552,6 +581,7 @@ bool Menu::onLobbyTrackInc(const CEGUI::EventArgs&)
     m_lobbyTrack = wrapStep(m_lobbyTrack, 1, trackList(m_lobbyGame).size());
     showTrack("Lobby", m_lobbyGame, m_lobbyTrack);
     sendBytes(Track, {m_lobbyTrack});
+    clearGuestsReady();
     return true;
 }
 
@@ -560,6 +590,7 @@ bool Menu::onLobbyTrackDec(const CEGUI::EventArgs&)
     m_lobbyTrack = wrapStep(m_lobbyTrack, -1, trackList(m_lobbyGame).size());
     showTrack("Lobby", m_lobbyGame, m_lobbyTrack);
     sendBytes(Track, {m_lobbyTrack});
+    clearGuestsReady();
     return true;
 }
 

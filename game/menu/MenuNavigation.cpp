@@ -508,6 +508,10 @@ void Menu::startJoining(bool host)
         }
         m_joinHost = relay ? relay->localAddress() : "127.0.0.1";
         port = relay ? relay->getPort() : 0;
+        // The relay counts the race's karts as the players do, who refuse
+        // a kart that the game does not have.
+        if (relay)
+            relay->setKartCount(int32_t(m_application->m_config.karts().size()));
         if (m_joinKind == JoinKind::None)
             m_hostRetryUntil = m_timer.m_total + kHostRetryTime;
     }

@@ -168,7 +168,11 @@ void NetControl::disconnect()
 {
     beginChunk(kLeave);
     sendChunk();
-    m_state = StateDisconnected;
+    // A game that the host's departure already ended keeps saying so: the
+    // race that goes after it disconnects as well, and the menu tells the
+    // player why the race ended.
+    if (m_state != StateHostLeft || isConnected())
+        m_state = StateDisconnected;
     Socket::disconnect();
 }
 

@@ -1,8 +1,27 @@
 #include "game/net/NetPayload.h"
+#include "engine/core/base/Report.h"
 #include "platform/memory/LittleEndian.h"
 
+#include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+
+namespace {
+
+// Message ids are below 2000; a larger one is logged under the last.
+constexpr int32_t kIds = 2000;
+std::atomic<bool> g_logged[kIds];
+
+} // namespace
+
+void refuseReceived(int32_t id, const std::string& why)
+{
+    reportError(why.c_str());
+    const int32_t slot = id >= 0 && id < kIds ? id : kIds - 1;
+    if (!g_logged[slot].exchange(true))
+        std::fprintf(stderr, "from another machine: %s (no more is logged of message %d)\n", why.c_str(), int(id));
+}
 
 bool NetPayload::take(int32_t count)
 {

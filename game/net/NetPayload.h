@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <string>
 
 // Reads the fields of a received payload for a handler. Every read is
 // bounded by the payload; a read past its end, or a float that is not
@@ -26,3 +27,9 @@ private:
     int32_t m_pos = 0;
     bool m_good = true;
 };
+
+// Drops a message or value another machine sent (id: its message id) with
+// the reason: recorded as the last error, and logged the first time an id
+// is refused, so that a machine sending nonsense cannot flood the log. The
+// player is told nothing.
+void refuseReceived(int32_t id, const std::string& why);

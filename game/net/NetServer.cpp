@@ -9,6 +9,14 @@ std::atomic<NetServer*> g_current{nullptr};
 // Lines the relay keeps of what it noted.
 constexpr size_t kLogLines = 256;
 
+RelayRules rulesOf(const RelayConfig& config)
+{
+    RelayRules rules;
+    rules.senderChecks = config.senderChecks;
+    rules.lobbyEntryTimeout = config.lobbyEntryTimeout;
+    return rules;
+}
+
 } // namespace
 
 NetConnection::NetConnection(NetServer& server, uint32_t id, int sock)
@@ -75,7 +83,7 @@ NetServer::NetServer()
 }
 
 NetServer::NetServer(const RelayConfig& config)
-    : m_config(config), m_core(config.unjoinedTimeout), m_listen(*this)
+    : m_config(config), m_core(config.unjoinedTimeout, rulesOf(config)), m_listen(*this)
 {
     m_listen.setBindAddress(config.address);
     m_listen.setMaxConnections(config.maxConnections);
@@ -105,6 +113,18 @@ void NetServer::setStallTimeout(double seconds)
     m_config.stallTimeout = seconds;
     for (const auto& [id, connection] : m_live)
         connection->setStallTimeout(std::chrono::milliseconds(int64_t(seconds * 1000.0)));
+}
+
+void NetServer::setKartCount(int32_t count)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_core.setKartCount(count);
+}
+
+int32_t NetServer::driverOf(int32_t kart)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_core.driverOf(kart);
 }
 
 NetServer* NetServer::current()

@@ -88,6 +88,11 @@ public:
     size_t silentCount() { return m_listen.silentCount(); }
     // For every client, now and to come.
     void setStallTimeout(double seconds);
+    // The karts the game offers, so that the relay counts a race's karts
+    // as the players do.
+    void setKartCount(int32_t count);
+    // The lobby slot whose player drives a race kart; -1 for none.
+    int32_t driverOf(int32_t kart);
     // What the relay noted (connections, a port it could not take), oldest
     // first; the last few hundred lines.
     std::vector<std::string> logLines();
@@ -103,6 +108,7 @@ private:
     bool waitingLocked(uint32_t connection) const;
     void send(uint32_t connection, const uint8_t* data, size_t size) override;
     void close(uint32_t connection) override;
+    void note(const std::string& line) override { log(line); }
 
     RelayConfig m_config;
     std::mutex m_lock; // the relay lock: slots, lock flag, stored values

@@ -2,6 +2,7 @@
 
 #include "engine/core/base/Report.h"
 #include "game/net/NetControl.h"
+#include "game/net/NetPayload.h"
 
 #include <algorithm>
 #include <cstring>
@@ -45,8 +46,14 @@ void NetValue::setReceived(const uint8_t* bytes, uint32_t length)
 
 bool NetValue::commit()
 {
-    if (m_hasReceived && (m_flags & kTakeReceived))
-        std::memcpy(m_value, m_received, sizeof m_value);
+    if (m_hasReceived && (m_flags & kTakeReceived)) {
+        // Another machine's word: taken only when it is a value this one
+        // can hold.
+        if (accepts(m_received))
+            std::memcpy(m_value, m_received, sizeof m_value);
+        else
+            refuseReceived(m_id, "value " + std::to_string(m_id) + " refused: out of range");
+    }
     m_dirty = 0;
     m_hasReceived = 0;
     return false;
@@ -70,6 +77,11 @@ const std::string& NetValue::getName() const
 void NetValue::setName(const std::string& name)
 {
     m_name = name;
+}
+
+bool NetValue::accepts(const uint8_t*) const
+{
+    return true;
 }
 
 void NetValue::setId(int32_t id)

@@ -37,6 +37,10 @@ public:
     void setId(int32_t id);
 
 protected:
+    // Whether a received value (size() bytes) is one this value can hold;
+    // commit() keeps the current value instead of one that is not.
+    virtual bool accepts(const uint8_t* received) const;
+
     NetControl& m_control;
     std::string m_name;
     uint8_t m_received[4] = {};

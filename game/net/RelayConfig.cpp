@@ -13,5 +13,11 @@ RelayConfig RelayConfig::fromEnvironment()
         if (*end == '\0' && value <= 65535)
             config.port = uint16_t(value);
     }
+    if (const char* entry = std::getenv("VORLUND_RELAY_ENTRY_TIME"); entry && *entry) {
+        char* end = nullptr;
+        const double value = std::strtod(entry, &end);
+        if (*end == '\0' && value > 0.0 && value <= 3600.0)
+            config.lobbyEntryTimeout = value;
+    }
     return config;
 }

@@ -4,7 +4,8 @@
 
 // Where the relay listens and clients connect. The game listens on all
 // interfaces on port 12726; VORLUND_RELAY_ADDRESS and VORLUND_RELAY_PORT
-// override both (tests and several copies on one machine use them).
+// override both (tests and several copies on one machine use them), and
+// VORLUND_RELAY_ENTRY_TIME the seconds a player may take to enter the lobby.
 struct RelayConfig {
     static constexpr uint16_t kDefaultPort = 12726;
 
@@ -14,6 +15,13 @@ struct RelayConfig {
     double unjoinedTimeout = 3.0;  // seconds a connection may hold no slot
     double stallTimeout = 10.0;    // seconds a client may take nothing it is sent
     size_t queueLimit = 1 << 20;   // bytes queued for a client from which it is full
+    // The game's rules on who may say what (a plain relay forwards every
+    // message from every player): a slot speaks only for itself, the host
+    // for the game, a kart's driver for its kart. Off only to measure what
+    // they cost.
+    bool senderChecks = true;
+    // Seconds a player may hold a place without entering the lobby.
+    double lobbyEntryTimeout = 5.0;
 
     static RelayConfig fromEnvironment();
 };

@@ -2,7 +2,28 @@
 
 #include "game/net/ChunkWriter.h"
 
+#include <algorithm>
+
 using namespace relaymsg;
+
+namespace {
+
+// The game's messages that the relay judges by their sender.
+enum GameMessage : uint16_t {
+    LobbyCcm = 21, LobbyGame = 22, LobbyKart = 23, LobbyLaps = 24, LobbyName = 25, LobbyTrack = 26,
+    LobbyReady = 27, StateRequest = 28, LobbyStart = 29, LobbyLeave = 30,
+    KartReady = 31, Unused = 32, Hit = 33, AnimationStart = 34, AnimationEnd = 35, Finish = 36, Pose = 37,
+    Spawn = 38,
+    // Replicated values: each kart's energy, then each kart's lap state.
+    FirstEnergy = 39, FirstLapState = 46, LastValue = 52,
+};
+
+int32_t signedByte(uint8_t byte)
+{
+    return int8_t(byte);
+}
+
+} // namespace
 
 void RelayCore::connect(uint32_t connection, double now)
 {
@@ -61,7 +82,7 @@ bool RelayCore::handleChunk(uint32_t id, Connection& c, double now, RelayOutbox&
         } else if (nid == kJoinHost) {
             joinHost(id, c, now, out);
         } else {
-            joinGuest(id, c, out);
+            joinGuest(id, c, now, out);
         }
         return true;
     case kLeave:
@@ -72,13 +93,19 @@ bool RelayCore::handleChunk(uint32_t id, Connection& c, double now, RelayOutbox&
         r.readByte();
         break;
     case kResend:
-        if (joined)
+        // Every stored value at once: a request the host could be made to
+        // repeat without end is taken at a bounded rate.
+        if (joined && (!m_rules.senderChecks || takeRequest(c, now)))
             resend(id, out);
+        else if (joined)
+            dropped(id, c, nid, out);
         break;
     case kLock: {
         const uint8_t locked = r.readByte();
-        if (joined && !r.overrun())
+        if (joined && !r.overrun() && (!m_rules.senderChecks || c.slot == 0))
             m_locked = locked != 0;
+        else if (joined && !r.overrun())
+            dropped(id, c, nid, out);
         break;
     }
     case kBarrier: {
@@ -93,8 +120,12 @@ bool RelayCore::handleChunk(uint32_t id, Connection& c, double now, RelayOutbox&
     default:
         // The protocol's own ids are never passed on, nor anything from a
         // connection outside the game.
-        if (nid > kLastProtocolId && nid < chunk::kIdCount && joined)
-            forward(id, c, nid, out);
+        if (nid > kLastProtocolId && nid < chunk::kIdCount && joined) {
+            if (!m_rules.senderChecks || entitled(c, nid, now))
+                forward(id, c, nid, out);
+            else
+                dropped(id, c, nid, out);
+        }
         break;
     }
     return r.endRead();
@@ -121,12 +152,17 @@ void RelayCore::joinHost(uint32_t id, Connection& c, double now, RelayOutbox& ou
     }
     m_slots[0] = id;
     c.slot = 0;
+    c.joinedAt = now;
+    c.entered = false;
+    c.requests = m_rules.requestBurst;
+    c.requestsAt = now;
     m_locked = false;
+    clearLobby();
     const uint8_t slot = 0;
     sendChunk(id, kAccepted, &slot, 1, out);
 }
 
-void RelayCore::joinGuest(uint32_t id, Connection& c, RelayOutbox& out)
+void RelayCore::joinGuest(uint32_t id, Connection& c, double now, RelayOutbox& out)
 {
     int32_t slot = -1;
     if (m_slots[0] != kFree && !m_locked) {
@@ -140,6 +176,11 @@ void RelayCore::joinGuest(uint32_t id, Connection& c, RelayOutbox& out)
     }
     m_slots[size_t(slot)] = id;
     c.slot = slot;
+    c.joinedAt = now;
+    c.entered = false;
+    c.requests = m_rules.requestBurst;
+    c.requestsAt = now;
+    m_lobby[size_t(slot)] = LobbySlot{};
     const uint8_t reply = uint8_t(slot);
     sendChunk(id, kAccepted, &reply, 1, out);
 }
@@ -185,6 +226,9 @@ void RelayCore::releaseSlot(Connection& c, RelayOutbox& out)
         m_slots[size_t(slot)] = kFree;
     c.slot = -1;
     c.waiting = false;
+    // Every player takes the place out of its lobby; a race keeps its karts.
+    if (!m_racing)
+        m_lobby[size_t(slot)] = LobbySlot{};
     // Every departure is told, also from an open lobby: a player whose
     // machine vanished cannot say goodbye itself.
     const uint8_t departed = uint8_t(slot);
@@ -215,9 +259,18 @@ void RelayCore::disconnect(uint32_t connection, RelayOutbox& out)
 
 void RelayCore::expire(double now, RelayOutbox& out, const Waiting& waiting)
 {
-    for (auto& [id, c] : m_connections)
-        if (!c.closed && c.slot < 0 && now - c.unjoinedSince >= m_unjoinedTimeout && !waiting(id))
+    const bool entryLimit = m_rules.senderChecks && m_rules.lobbyEntryTimeout > 0.0;
+    for (auto& [id, c] : m_connections) {
+        if (c.closed || waiting(id))
+            continue;
+        if (c.slot < 0 && now - c.unjoinedSince >= m_unjoinedTimeout) {
             end(id, c, out);
+        } else if (c.slot >= 0 && entryLimit && !c.entered && now - c.joinedAt >= m_rules.lobbyEntryTimeout) {
+            // A place that nobody sees in the lobby keeps real players out.
+            out.note("slot " + std::to_string(c.slot) + " never entered the lobby: its place is given back");
+            end(id, c, out);
+        }
+    }
 }
 
 std::optional<uint32_t> RelayCore::leastNeeded(const Waiting& waiting) const
@@ -265,4 +318,156 @@ void RelayCore::releaseBarriers(RelayOutbox& out)
         m_connections[id].waiting = false;
         sendChunk(id, kBarrier, payload, 4, out);
     }
+}
+
+// --- Who may say what ----------------------------------------------------------
+
+int32_t RelayCore::driverOf(int32_t kart) const
+{
+    return m_racing && kart >= 0 && kart < kLobbySlots ? m_driver[size_t(kart)] : -1;
+}
+
+void RelayCore::clearLobby()
+{
+    m_lobby.fill(LobbySlot{});
+    m_driver.fill(-1);
+    m_racing = false;
+    m_stateAnswers = 0;
+}
+
+// A slot's name, kart and ready come from its own player; the host also
+// names the computer players (slots no other player holds) and repeats
+// every slot while it answers a state request.
+bool RelayCore::speaksFor(const Connection& c, int32_t slot) const
+{
+    if (slot < 0 || slot >= kLobbySlots)
+        return false;
+    if (slot == c.slot)
+        return true;
+    if (c.slot != 0)
+        return false;
+    return m_stateAnswers > 0 || slot >= kSlotCount || m_slots[size_t(slot)] == kFree;
+}
+
+bool RelayCore::drives(const Connection& c, int32_t kart) const
+{
+    return c.slot >= 0 && driverOf(kart) == c.slot;
+}
+
+bool RelayCore::takeRequest(Connection& c, double now)
+{
+    c.requests = std::min(m_rules.requestBurst, c.requests + (now - c.requestsAt) * m_rules.requestsPerSecond);
+    c.requestsAt = now;
+    if (c.requests < 1.0)
+        return false;
+    c.requests -= 1.0;
+    return true;
+}
+
+// Every player packs the race's karts from the lobby in slot order: each
+// slot with a kart is the next kart, driven by its player, or by the host
+// when no human is in the slot.
+void RelayCore::startRace()
+{
+    m_driver.fill(-1);
+    size_t kart = 0;
+    for (int32_t slot = 0; slot < kLobbySlots; ++slot) {
+        const LobbySlot& s = m_lobby[size_t(slot)];
+        if (s.kart < 0)
+            continue;
+        m_driver[kart++] = s.ready == 2 ? 0 : slot;
+    }
+    m_racing = true;
+}
+
+bool RelayCore::entitled(Connection& c, uint16_t nid, double now)
+{
+    const uint8_t* p = c.reader.remaining();
+    const int32_t size = c.reader.remainingSize();
+    const bool host = c.slot == 0;
+    bool ok = false;
+    switch (nid) {
+    case LobbyCcm:
+    case LobbyGame:
+    case LobbyLaps:
+    case LobbyTrack:
+        ok = host && size == 1;
+        break;
+    case LobbyStart:
+        ok = host && size == 1 && !m_racing && signedByte(p[0]) >= 1 && signedByte(p[0]) <= kLobbySlots;
+        if (ok)
+            startRace();
+        break;
+    case LobbyKart: {
+        if (size != 2 || !speaksFor(c, signedByte(p[0])))
+            break;
+        // A kart no player can show is refused by all of them.
+        const int32_t kart = signedByte(p[1]);
+        ok = kart >= -1 && (m_kartCount <= 0 || kart < m_kartCount);
+        if (ok)
+            m_lobby[size_t(p[0])].kart = kart;
+        break;
+    }
+    case LobbyReady:
+        ok = size == 2 && speaksFor(c, signedByte(p[0])) && p[1] <= 2;
+        if (ok)
+            m_lobby[size_t(p[0])].ready = p[1];
+        break;
+    case LobbyName:
+        ok = size >= 1 && speaksFor(c, signedByte(p[0]));
+        // The state answer ends with the last slot's name.
+        if (ok && host && signedByte(p[0]) == kLobbySlots - 1 && m_stateAnswers > 0)
+            --m_stateAnswers;
+        break;
+    case StateRequest:
+        ok = !host && size == 0 && takeRequest(c, now);
+        if (ok)
+            m_stateAnswers = std::min(m_stateAnswers + 1, int32_t(m_rules.requestBurst) * kSlotCount);
+        break;
+    case LobbyLeave:
+        ok = size == 1 && signedByte(p[0]) == c.slot;
+        if (ok && !m_racing && c.slot > 0)
+            m_lobby[size_t(c.slot)] = LobbySlot{};
+        break;
+    case KartReady:
+    case Unused:
+        ok = size == 1 && drives(c, signedByte(p[0]));
+        break;
+    case Hit:
+        // The machine that sees another machine's kart hit tells that
+        // kart's driver, which alone applies it.
+        ok = size == 4 && m_racing;
+        break;
+    case AnimationStart:
+        ok = size == 18 && drives(c, signedByte(p[0]));
+        break;
+    case AnimationEnd:
+        ok = size == 6 && drives(c, signedByte(p[0]));
+        break;
+    case Finish:
+        ok = size == 5 && drives(c, signedByte(p[0]));
+        break;
+    case Pose:
+        ok = size == 37 && drives(c, signedByte(p[0]));
+        break;
+    case Spawn:
+        ok = size == 26 && drives(c, signedByte(p[0]));
+        break;
+    default:
+        if (nid >= FirstEnergy && nid <= LastValue)
+            ok = size == 4 && drives(c, (nid - FirstEnergy) % (FirstLapState - FirstEnergy));
+        break;
+    }
+    if (ok && nid >= LobbyCcm && nid <= LobbyLeave)
+        c.entered = true;
+    return ok;
+}
+
+void RelayCore::dropped(uint32_t, Connection& c, uint16_t nid, RelayOutbox& out)
+{
+    if (c.told[nid])
+        return;
+    c.told[nid] = true;
+    out.note("slot " + std::to_string(c.slot) + " may not send message " + std::to_string(nid) +
+             ": dropped, and no further word of it");
 }

@@ -2,7 +2,9 @@
 #include "game/net/ChunkReader.h"
 
 #include <array>
+#include <bitset>
 #include <functional>
+#include <string>
 #include <map>
 #include <optional>
 
@@ -14,6 +16,25 @@ public:
     // The relay is done with the connection: write out what is queued, then
     // shut it down.
     virtual void close(uint32_t connection) = 0;
+    // A line for the relay's log.
+    virtual void note(const std::string&) {}
+};
+
+// What the relay enforces beyond the protocol, and when.
+struct RelayRules {
+    // Who may say what: a lobby slot speaks for itself (the host also for
+    // the computer players and while it answers a state request), the host
+    // alone for the game (class, kind, laps, track, start, lock), and a
+    // kart's driver alone for that kart's race messages and values. Ids
+    // the game never sends are nobody's to send.
+    bool senderChecks = true;
+    // Seconds a player may hold a place without entering the lobby (0: no
+    // limit; only with the sender checks).
+    double lobbyEntryTimeout = 5.0;
+    // State requests (and resend requests) a player may make: a burst of
+    // this many, then one a second.
+    double requestBurst = 2.0;
+    double requestsPerSecond = 1.0;
 };
 
 // Protocol message ids (1-11); lobby, race and value ids lie above.
@@ -53,7 +74,14 @@ class RelayCore {
 public:
     static constexpr int32_t kSlotCount = 6;
 
-    explicit RelayCore(double unjoinedTimeout = 3.0) : m_unjoinedTimeout(unjoinedTimeout) {}
+    // Lobby slots (the six players and a seventh place for a computer
+    // player) and race karts, as the game counts them.
+    static constexpr int32_t kLobbySlots = 7;
+
+    explicit RelayCore(double unjoinedTimeout = 3.0, const RelayRules& rules = {})
+        : m_unjoinedTimeout(unjoinedTimeout), m_rules(rules)
+    {
+    }
 
     // Whether bytes from a connection wait unread: a connection the relay
     // has not yet read is never judged for its silence.
@@ -64,7 +92,8 @@ public:
     // The connection ended, whatever the cause. Frees its slot once, and
     // tells the other players whose slot went.
     void disconnect(uint32_t connection, RelayOutbox& out);
-    // Closes connections that have held no slot for the time-out.
+    // Closes connections that have held no slot for the time-out, and
+    // players that did not enter the lobby in time.
     void expire(double now, RelayOutbox& out, const Waiting& waiting);
     // The connection that matters least when every place is taken: the
     // oldest that holds no slot and never said anything, else the oldest
@@ -78,6 +107,13 @@ public:
     bool isLocked() const { return m_locked; }
     const std::vector<uint8_t>& lastValue(int32_t id) const { return m_lastValue[size_t(id)]; }
     size_t connectionCount() const { return m_connections.size(); }
+    // The karts the game offers (0: unknown, every index counts): a lobby
+    // kart beyond them is refused by every player, so the relay refuses it
+    // too and counts the race's karts as the players do.
+    void setKartCount(int32_t count) { m_kartCount = count; }
+    // The lobby slot whose player drives the race's kart; -1 for none or
+    // before a race started.
+    int32_t driverOf(int32_t kart) const;
 
 private:
     struct Connection {
@@ -87,16 +123,35 @@ private:
         uint32_t barrierValue = 0;
         double unjoinedSince = 0.0;
         bool heard = false; // sent at least one byte
+        double joinedAt = 0.0;
+        bool entered = false; // said something in the lobby since it joined
+        double requests = 0.0; // state and resend requests it may still make
+        double requestsAt = 0.0;
+        std::bitset<chunk::kIdCount> told; // message ids refused and logged
         ChunkReader reader;
+    };
+    // What the relay knows of the lobby, as every player applies it.
+    struct LobbySlot {
+        int32_t kart = -1;
+        int32_t ready = 2; // 2: no human player in the slot
     };
     static constexpr uint32_t kFree = ~0u;
 
     // Handles one chunk; false when the connection must be dropped.
     bool handleChunk(uint32_t id, Connection& c, double now, RelayOutbox& out);
     void joinHost(uint32_t id, Connection& c, double now, RelayOutbox& out);
-    void joinGuest(uint32_t id, Connection& c, RelayOutbox& out);
+    void joinGuest(uint32_t id, Connection& c, double now, RelayOutbox& out);
     void refuse(uint32_t id, Connection& c, uint8_t reason, RelayOutbox& out);
     void forward(uint32_t id, const Connection& c, uint16_t nid, RelayOutbox& out);
+    // Whether the connection may send the chunk being read; updates what
+    // the relay knows of the lobby and the race when it may.
+    bool entitled(Connection& c, uint16_t nid, double now);
+    bool speaksFor(const Connection& c, int32_t slot) const;
+    bool drives(const Connection& c, int32_t kart) const;
+    bool takeRequest(Connection& c, double now);
+    void startRace();
+    void clearLobby();
+    void dropped(uint32_t id, Connection& c, uint16_t nid, RelayOutbox& out);
     void resend(uint32_t id, RelayOutbox& out);
     // Ends a connection: frees its slot, announces it, closes it.
     void end(uint32_t id, Connection& c, RelayOutbox& out);
@@ -105,6 +160,16 @@ private:
     void sendChunk(uint32_t to, uint16_t nid, const uint8_t* payload, size_t size, RelayOutbox& out);
 
     double m_unjoinedTimeout;
+    RelayRules m_rules;
+    std::array<LobbySlot, kLobbySlots> m_lobby;
+    // The lobby slot that drives each race kart (slot 0 for the computer
+    // players), fixed when the host starts the race.
+    std::array<int32_t, kLobbySlots> m_driver{-1, -1, -1, -1, -1, -1, -1};
+    bool m_racing = false;
+    int32_t m_kartCount = 0;
+    // State answers the host still owes: while it gives one it speaks for
+    // every slot.
+    int32_t m_stateAnswers = 0;
     std::map<uint32_t, Connection> m_connections;
     std::array<uint32_t, kSlotCount> m_slots{kFree, kFree, kFree, kFree, kFree, kFree};
     bool m_locked = false;

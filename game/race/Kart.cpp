@@ -107,6 +107,7 @@ Kart::Kart(Stream* files, Scene* scene, int32_t index, const KartInfo* info, Kar
     m_drivenElsewhere = driver && driver->getType() == KartController::Network;
     m_lapState.setId(index + kLapStateIdBase);
     m_lapState.setDrivenHere(!m_drivenElsewhere);
+    m_energy.setDrivenHere(!m_drivenElsewhere);
     for (KartController* c : {driver, finishDriver}) {
         if (c) {
             c->addRef();

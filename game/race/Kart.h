@@ -253,6 +253,10 @@ public:
     // -1: out of the race.
     int32_t m_holeSteps = 0;
     int32_t m_collisionHitSteps = 0;
+    // The kind last used that left an object on the road behind the kart,
+    // and how much longer the HUD says so.
+    int32_t m_leftBehind = -1;
+    int32_t m_leftBehindSteps = 0;
     int32_t m_poseSendCountdown = 0;
 
     // The race's last respawn point of this kart.
@@ -308,6 +312,8 @@ private:
     // A power-up object from the chassis along the body's forward axis (or
     // the kart's cached one), moved by the offset.
     void dropExtra(int32_t kind, const Vector3& offset = {}, bool alongForward = false);
+    // Notes that the kind just used left its object on the road behind.
+    void leaveBehind(int32_t kind);
     // The flags plus what the attacker (when it is a kart of the race) has.
     static uint8_t attackerFlags(int32_t attacker, uint8_t flags);
 };

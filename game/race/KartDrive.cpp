@@ -278,12 +278,16 @@ void Kart::steer(float rate, float dt)
     const bool steering = m_gear != 0 && left != right && m_rocketHitSteps == 0;
     float target = 0.0f;
     if (steering) {
+        // A key is on or off: a held key eases m_steer, a fraction of the
+        // limit, towards full lock at the steering rate, so that a tap
+        // turns the wheels a little and a held key as far as a computer's
+        // full output does.
         const bool human = !c->isAI();
         if (left) {
             if (human) {
                 if (m_steer < 0.0f)
                     m_steer = 0.0f;
-                m_steer = std::min(m_steer + (limit - m_steer) * rate, 1.0f);
+                m_steer = std::min(m_steer + (1.0f - m_steer) * rate, 1.0f);
                 target = m_steer * limit;
             } else {
                 target = c->m_steerLeft * limit;
@@ -292,7 +296,7 @@ void Kart::steer(float rate, float dt)
             if (human) {
                 if (m_steer > 0.0f)
                     m_steer = 0.0f;
-                m_steer = std::max(m_steer - (m_steer + limit) * rate, -1.0f);
+                m_steer = std::max(m_steer - (m_steer + 1.0f) * rate, -1.0f);
                 target = m_steer * limit;
             } else {
                 target = -c->m_steerRight * limit;
@@ -316,7 +320,8 @@ void Kart::countDownTimers()
                          &m_speedupSteps,     &m_jump1Steps,     &m_jump2Steps,      &m_jump3Steps,
                          &m_quadDamageSteps,  &m_hammerSteps,    &m_decoyHitSteps,   &m_snowballHitSteps,
                          &m_tankSteps,        &m_spinHitSteps,   &m_immunitySteps,   &m_pumpkinHitSteps,
-                         &m_alienHitSteps,    &m_rocketHitSteps, &m_holeSteps,       &m_collisionHitSteps};
+                         &m_alienHitSteps,    &m_rocketHitSteps, &m_holeSteps,       &m_collisionHitSteps,
+                         &m_leftBehindSteps};
     for (int32_t* timer : timers)
         if (*timer > 0)
             --*timer;

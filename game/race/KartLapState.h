@@ -27,15 +27,12 @@ public:
     // Driven here: changes go out and nothing received is taken; driven
     // elsewhere: the other way round.
     void setDrivenHere(bool here) { m_flags = here ? kSendChanges : kTakeReceived; }
+    // The highest lap a kart reaches in the race (its laps and the finish);
+    // received counts beyond it, or a check box or side that does not
+    // exist, are not taken.
+    void setLapLimit(int32_t laps) { m_lapLimit = laps; }
 
-    Counts get() const
-    {
-        Counts c;
-        c.lap = int16_t(uint16_t(m_value[0] | (m_value[1] << 8)));
-        c.direction = int8_t(m_value[2]);
-        c.lineEntry = int8_t(m_value[3]);
-        return c;
-    }
+    Counts get() const { return decode(m_value); }
     void set(const Counts& counts)
     {
         if (counts == get())
@@ -45,7 +42,23 @@ public:
             m_dirty = 1;
     }
 
+protected:
+    bool accepts(const uint8_t* received) const override
+    {
+        const Counts c = decode(received);
+        return c.lap >= 0 && c.lap <= m_lapLimit && c.direction >= 0 && c.direction <= 2 && c.lineEntry >= 0 &&
+               c.lineEntry <= 2;
+    }
+
 private:
+    static Counts decode(const uint8_t* bytes)
+    {
+        Counts c;
+        c.lap = int16_t(uint16_t(bytes[0] | (bytes[1] << 8)));
+        c.direction = int8_t(bytes[2]);
+        c.lineEntry = int8_t(bytes[3]);
+        return c;
+    }
     void store(const Counts& c)
     {
         const uint16_t lap = uint16_t(int16_t(c.lap));
@@ -54,4 +67,6 @@ private:
         m_value[2] = uint8_t(int8_t(c.direction));
         m_value[3] = uint8_t(int8_t(c.lineEntry));
     }
+
+    int32_t m_lapLimit = INT16_MAX;
 };

@@ -30,6 +30,8 @@ constexpr int32_t kTankSteps = 1000;
 constexpr int32_t kBoosterSteps = 3000;
 constexpr int32_t kBananas = 10;
 constexpr float kBananaSpread = 5.0f;
+// How long the HUD tells that something was left behind the kart.
+constexpr int32_t kLeftBehindSteps = 150;
 
 // The boost's length comes from the kart's record: counted in whole steps
 // and kept within a timer's range.
@@ -80,6 +82,12 @@ void Kart::dropExtra(int32_t kind, const Vector3& offset, bool alongForward)
     race->m_extras->spawn(kind, at + offset, along, m_index);
 }
 
+void Kart::leaveBehind(int32_t kind)
+{
+    m_leftBehind = kind;
+    m_leftBehindSteps = kLeftBehindSteps;
+}
+
 void Kart::usePowerup()
 {
     if (m_finished || m_powerup == -1)
@@ -103,6 +111,7 @@ void Kart::usePowerup()
         break;
     case PowerupOil:
         dropExtra(ExtraOil);
+        leaveBehind(kind);
         activate();
         humanCue(1);
         break;
@@ -119,6 +128,7 @@ void Kart::usePowerup()
         break;
     case PowerupDecoy:
         dropExtra(ExtraDecoy);
+        leaveBehind(kind);
         activate();
         humanCue(4);
         break;
@@ -146,6 +156,7 @@ void Kart::usePowerup()
             const float z = randomRange(-kBananaSpread, kBananaSpread);
             dropExtra(ExtraBanana, {x, 0.0f, z});
         }
+        leaveBehind(kind);
         activate();
         break;
     case PowerupFrog:
@@ -191,6 +202,7 @@ void Kart::usePowerup()
         break;
     case PowerupHole:
         dropExtra(ExtraHole);
+        leaveBehind(kind);
         activate();
         humanCue(7);
         break;
@@ -258,6 +270,8 @@ void Kart::applyHammer()
 void Kart::resetEffects(bool all)
 {
     m_powerup = -1;
+    m_leftBehind = -1;
+    m_leftBehindSteps = 0;
     m_boostSteps = m_shieldSteps = m_tankSteps = 0;
     m_jump1Steps = m_jump2Steps = m_jump3Steps = 0;
     m_speedupSteps = m_quadDamageSteps = m_hammerSteps = 0;

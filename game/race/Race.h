@@ -222,6 +222,16 @@ public:
     // The karts of the players whose machines left the race: they hold the
     // race open no more.
     void dropDepartedPlayers();
+    // Whether a place lies in the box that holds the level: the box around
+    // its floor, widened on every side by a quarter of the floor's largest
+    // span (room for jumps and run-off). A place another machine sends
+    // outside it is refused: the physics cannot collide a kart a long way
+    // off.
+    bool insideLevel(const Vector3& p) const;
+    Vector3 m_levelMin{-kNoFloorReach, -kNoFloorReach, -kNoFloorReach};
+    Vector3 m_levelMax{kNoFloorReach, kNoFloorReach, kNoFloorReach};
+    // How far from the origin the box reaches for a level without a floor.
+    static constexpr float kNoFloorReach = 10000.0f;
 
     Renderer* m_renderer;
     RaceSetup* m_setup = nullptr;
@@ -336,6 +346,8 @@ private:
     void snapPathsToFloor();
     void createSpaces();
     void installContacts();
+    // The level's box from the floor's collision geometry, once it is made.
+    void measureLevel();
     bool createKarts(Stream* files, WinInput* input, std::string& why);
     void findPickups();
     bool numberCheckpoints(std::string& why);

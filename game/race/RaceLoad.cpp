@@ -24,6 +24,9 @@
 #include <CEGUI/Exceptions.h>
 #include <ode/ode.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 // The pickup models placed in the levels, and the list each goes to.
@@ -86,6 +89,7 @@ void Race::load(Stream* files, RaceSetup& setup, WinInput* input)
     m_effects = new EffectManager(files, m_app, m_sceneManager, m_scene);
     m_effects->createRaceEffects();
     m_sceneManager->prepare(nullptr);
+    measureLevel();
     for (int32_t i = 0; i < m_kartCount; ++i) {
         Kart* kart = m_karts[i];
         if (kart->m_controller && kart->m_controller->getType() == KartController::Network)
@@ -162,6 +166,39 @@ bool Race::loadHudAndConsole(std::string& why)
     return true;
 }
 
+void Race::measureLevel()
+{
+    const dSpaceID floor = m_scene->getSpace(SpaceFloor).space;
+    const int count = floor ? dSpaceGetNumGeoms(floor) : 0;
+    bool found = false;
+    Vector3 low, high;
+    for (int i = 0; i < count; ++i) {
+        dReal box[6];
+        dGeomGetAABB(dSpaceGetGeom(floor, i), box);
+        // A plane reaches without end: it bounds nothing.
+        bool finite = true;
+        for (dReal v : box)
+            finite = finite && std::isfinite(v) && std::fabs(v) < dReal(kNoFloorReach);
+        if (!finite)
+            continue;
+        const Vector3 a{float(box[0]), float(box[2]), float(box[4])}, b{float(box[1]), float(box[3]), float(box[5])};
+        low = found ? Vector3{std::min(low.x, a.x), std::min(low.y, a.y), std::min(low.z, a.z)} : a;
+        high = found ? Vector3{std::max(high.x, b.x), std::max(high.y, b.y), std::max(high.z, b.z)} : b;
+        found = true;
+    }
+    if (!found)
+        return;
+    const float margin = 0.25f * std::max({high.x - low.x, high.y - low.y, high.z - low.z});
+    m_levelMin = low - Vector3{margin, margin, margin};
+    m_levelMax = high + Vector3{margin, margin, margin};
+}
+
+bool Race::insideLevel(const Vector3& p) const
+{
+    return p.x >= m_levelMin.x && p.x <= m_levelMax.x && p.y >= m_levelMin.y && p.y <= m_levelMax.y &&
+           p.z >= m_levelMin.z && p.z <= m_levelMax.z;
+}
+
 bool Race::loadLevel(Stream* files, const LevelInfo& level)
 {
     return m_scene->loadLWS(files, level.filename, nullptr, 0.0f, 0.7f);
@@ -220,6 +257,7 @@ bool Race::createKarts(Stream* files, WinInput* input, std::string& why)
                                     m_setup->ccm);
         m_karts[i] = kart;
         m_kartCount = i + 1;
+        kart->m_lapState.setLapLimit(std::max(m_setup->laps, 0) + 1);
         kart->m_marker = m_hud->addMarker(colours[0], colours[1]);
         if (!info) {
             why = "no kart named \"" + m_setup->kartName[i] + "\"";

@@ -13,7 +13,9 @@
 #include "game/net/NetPayload.h"
 #include "game/race/Kart.h"
 #include "game/race/KartController.h"
+#include "game/race/VectorOps.h"
 
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -32,23 +34,45 @@ const RaceMessage kLater[] = {
     {38, 26, &Race::onSpawnMessage},
 };
 const int32_t kRemovalOrder[] = {31, 32, 34, 35, 33, 36, 37, 38};
+enum MessageId : int32_t { Ready = 31, AnimationStart = 34, AnimationEnd = 35, Finish = 36, Pose = 37 };
 
-void refuseMessage(const char* message, const std::string& why)
+// What the karts' own animations use, with room: a blend weight, a fade and
+// a hold beyond these come from no kart.
+constexpr float kMaxAnimationWeight = 10.0f;
+constexpr float kMaxAnimationFade = 10.0f;
+constexpr float kMaxAnimationHold = 10000.0f;
+// The fade-out of an animation end that keeps the envelope's own.
+constexpr float kKeepFadeOut = -1.0f;
+// A finish time (seconds since the start) beyond a day is nobody's.
+constexpr float kMaxFinishTime = 86400.0f;
+
+void refuseMessage(int32_t id, const char* message, const std::string& why)
 {
-    reportError((std::string(message) + " refused: " + why).c_str());
+    refuseReceived(id, std::string(message) + " refused: " + why);
 }
 
 // Whether the payload held exactly its fields, each of them a number;
 // refused with the reason when not.
-bool wellFormed(const NetPayload& in, int32_t size, const char* message)
+bool wellFormed(const NetPayload& in, int32_t id, int32_t size, const char* message)
 {
     if (in.remaining() != 0 || !in.good()) {
-        reportError((std::string(message) + " refused: it is " + std::to_string(size) +
-                     " bytes long or carries a value that is not a number")
-                        .c_str());
+        refuseMessage(id, message,
+                      "it is " + std::to_string(size) + " bytes long or carries a value that is not a number");
         return false;
     }
     return true;
+}
+
+bool within(float value, float low, float high)
+{
+    return value >= low && value <= high;
+}
+
+std::string number(float value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", double(value));
+    return text;
 }
 
 Vector3 readVector(NetPayload& in)
@@ -96,10 +120,10 @@ void Race::onReadyMessage(const uint8_t* payload, int32_t size)
 {
     NetPayload in(payload, size);
     const int32_t kart = in.readChar();
-    if (!wellFormed(in, size, "ready message"))
+    if (!wellFormed(in, Ready, size, "ready message"))
         return;
     if (kart < 0 || kart >= m_kartCount)
-        return refuseMessage("ready message", "kart " + std::to_string(kart) + " is not in the race");
+        return refuseMessage(Ready, "ready message", "kart " + std::to_string(kart) + " is not in the race");
     m_ready[kart] = 1;
 }
 
@@ -116,13 +140,18 @@ void Race::onAnimationMessage(const uint8_t* payload, int32_t size)
     const float fadeIn = in.readFloat();
     const float fadeOut = in.readFloat();
     const float hold = in.readFloat();
-    if (!wellFormed(in, size, "animation message"))
+    if (!wellFormed(in, AnimationStart, size, "animation message"))
         return;
     const int32_t id = bits & 0x7F;
     if (kart < 0 || kart >= m_kartCount)
-        return refuseMessage("animation message", "kart " + std::to_string(kart) + " is not in the race");
+        return refuseMessage(AnimationStart, "animation message", "kart " + std::to_string(kart) + " is not in the race");
     if (id >= Kart::kAnimations)
-        return refuseMessage("animation message", "animation " + std::to_string(id) + " does not exist");
+        return refuseMessage(AnimationStart, "animation message", "animation " + std::to_string(id) + " does not exist");
+    if (!within(weight, 0.0f, kMaxAnimationWeight) || !within(fadeIn, 0.0f, kMaxAnimationFade) ||
+        !within(fadeOut, 0.0f, kMaxAnimationFade) || !within(hold, 0.0f, kMaxAnimationHold))
+        return refuseMessage(AnimationStart, "animation message",
+                             "weight " + number(weight) + ", fades " + number(fadeIn) + " and " + number(fadeOut) +
+                                 " or hold " + number(hold) + " out of range");
     if (drivenElsewhere(*m_karts[kart]))
         m_karts[kart]->playAnimation(id, weight, fadeIn, fadeOut, hold, (bits & 0x80) != 0, false, false);
 }
@@ -134,12 +163,16 @@ void Race::onAnimationEndMessage(const uint8_t* payload, int32_t size)
     const int32_t kart = in.readChar();
     const int32_t id = in.readChar();
     const float fadeOut = in.readFloat();
-    if (!wellFormed(in, size, "animation end message"))
+    if (!wellFormed(in, AnimationEnd, size, "animation end message"))
         return;
     if (kart < 0 || kart >= m_kartCount)
-        return refuseMessage("animation end message", "kart " + std::to_string(kart) + " is not in the race");
+        return refuseMessage(AnimationEnd, "animation end message",
+                             "kart " + std::to_string(kart) + " is not in the race");
     if (id < 0 || id >= Kart::kAnimations)
-        return refuseMessage("animation end message", "animation " + std::to_string(id) + " does not exist");
+        return refuseMessage(AnimationEnd, "animation end message",
+                             "animation " + std::to_string(id) + " does not exist");
+    if (fadeOut != kKeepFadeOut && !within(fadeOut, 0.0f, kMaxAnimationFade))
+        return refuseMessage(AnimationEnd, "animation end message", "fade " + number(fadeOut) + " out of range");
     if (drivenElsewhere(*m_karts[kart]))
         m_karts[kart]->endAnimation(id, fadeOut, false);
 }
@@ -150,10 +183,12 @@ void Race::onFinishMessage(const uint8_t* payload, int32_t size)
     NetPayload in(payload, size);
     const int32_t index = in.readChar();
     const float time = in.readFloat();
-    if (!wellFormed(in, size, "finish message"))
+    if (!wellFormed(in, Finish, size, "finish message"))
         return;
     if (index < 0 || index >= m_kartCount)
-        return refuseMessage("finish message", "kart " + std::to_string(index) + " is not in the race");
+        return refuseMessage(Finish, "finish message", "kart " + std::to_string(index) + " is not in the race");
+    if (!within(time, 0.0f, kMaxFinishTime))
+        return refuseMessage(Finish, "finish message", "time " + number(time) + " out of range");
     Kart& kart = *m_karts[index];
     // This machine times its own karts.
     if (!drivenElsewhere(kart))
@@ -173,10 +208,18 @@ void Race::onPoseMessage(const uint8_t* payload, int32_t size)
     const Vector3 position = readVector(in);
     const Vector3 forward = readVector(in);
     const Vector3 side = readVector(in);
-    if (!wellFormed(in, size, "pose message"))
+    if (!wellFormed(in, Pose, size, "pose message"))
         return;
     if (index < 0 || index >= m_kartCount)
-        return refuseMessage("pose message", "kart " + std::to_string(index) + " is not in the race");
+        return refuseMessage(Pose, "pose message", "kart " + std::to_string(index) + " is not in the race");
+    // The physics and the camera take the pose as it is: a place outside
+    // the level, or axes that turn no solid kart, keep the last good one.
+    if (!insideLevel(position))
+        return refuseMessage(Pose, "pose message",
+                             "position (" + number(position.x) + ", " + number(position.y) + ", " +
+                                 number(position.z) + ") is outside the level");
+    if (!vec::rightAngled(forward, side))
+        return refuseMessage(Pose, "pose message", "its axes are not of unit length at right angles");
     Kart& kart = *m_karts[index];
     // A kart out of a last-man-standing race stays away, and so does the
     // kart of a player who left (a pose may still have been on its way).

@@ -148,6 +148,13 @@ void Race::respawnKart(int32_t index)
     point.y += kRespawnLift;
     kart.m_lastRespawnPoint = point;
     kart.setTransform(point, {0.0f, std::atan2(direction.x, direction.z), 0.0f});
+    // A view that follows the kart starts again behind it: dragged on its
+    // leash from where the kart was (in the creek, off the far side of a
+    // bridge), the camera would come to rest on the line between, across
+    // the barrier or among the trees.
+    for (int32_t view = 0; view < m_viewCount && view < kMaxViews; ++view)
+        if (m_viewKart[view] == index && m_cameraMode[view] == ChaseCamera)
+            setCameraMode(view, ChaseCamera);
     if (kart.m_controller)
         kart.m_controller->reset();
     kart.resetEffects(true);

@@ -116,11 +116,11 @@ void Race::shareLapCounts()
             kart.m_lapState.set({kart.m_lap, kart.m_direction, kart.m_lineEntry});
             continue;
         }
-        // Another machine's word: bounded before it counts here.
+        // Another machine's word, taken only within the race's laps.
         const KartLapState::Counts counts = kart.m_lapState.get();
-        kart.m_lap = std::clamp(counts.lap, 0, m_setup->laps + 1);
-        kart.m_direction = std::clamp(counts.direction, 0, 2);
-        kart.m_lineEntry = std::clamp(counts.lineEntry, 0, 2);
+        kart.m_lap = counts.lap;
+        kart.m_direction = counts.direction;
+        kart.m_lineEntry = counts.lineEntry;
         kart.m_maxLap = std::max(kart.m_maxLap, kart.m_lap);
     }
 }
@@ -276,7 +276,12 @@ void Race::updateHud()
         m_hud->setLapTime(kart->m_lapTime, view);
         m_hud->setRank(kart->m_rank, view);
         m_hud->setCoins(kart->m_coins, view);
-        m_hud->setPowerup(kart->m_powerup, view);
+        // What dropped behind the kart lies out of the chase camera's view:
+        // the empty slot says for a moment that it is there.
+        if (kart->m_powerup == -1 && kart->m_leftBehindSteps > 0)
+            m_hud->setPowerupLeftBehind(kart->m_leftBehind, view);
+        else
+            m_hud->setPowerup(kart->m_powerup, view);
         if (m_wrongWay[view]) {
             m_hud->setUTurnVisible(true, view);
             m_wrongWayTime[view] = float(clock);

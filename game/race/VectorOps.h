@@ -31,4 +31,23 @@ inline Vector3 unit(Vector3 a)
     return a;
 }
 
+// How far an axis another machine sent may be from unit length, and two
+// axes from a right angle (the cosine between them): far more than a
+// rotation matrix's rounding, far less than any turn that warps a kart.
+constexpr float kAxisTolerance = 0.01f;
+
+inline bool nearlyUnit(const Vector3& a)
+{
+    const double length = a.length();
+    return length >= 1.0 - kAxisTolerance && length <= 1.0 + kAxisTolerance;
+}
+
+// Two axes of unit length at right angles (false for any that are not
+// finite).
+inline bool rightAngled(const Vector3& a, const Vector3& b)
+{
+    const double cosine = double(a.x) * b.x + double(a.y) * b.y + double(a.z) * b.z;
+    return nearlyUnit(a) && nearlyUnit(b) && cosine >= -kAxisTolerance && cosine <= kAxisTolerance;
+}
+
 } // namespace vec

@@ -42,6 +42,7 @@ bool ClientSocket::connect(const char* host, uint16_t port, uint32_t flags)
     const int sock = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (sock < 0)
         return false;
+    limitReceiveBuffer(sock);
     if (::connect(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address) < 0) {
         ::close(sock);
         return false;

@@ -1,4 +1,5 @@
 #include "platform/net/ConnectAttempt.h"
+#include "platform/net/Socket.h"
 
 #include <cerrno>
 #include <mutex>
@@ -113,6 +114,7 @@ void ConnectAttempt::run(std::shared_ptr<Shared> shared, std::string host, uint1
         shared->finish(Outcome::Unreachable, -1);
         return;
     }
+    Socket::limitReceiveBuffer(sock);
     int error = 0;
     if (::connect(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address) < 0) {
         error = errno;

@@ -11,6 +11,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+void Socket::limitReceiveBuffer(int sock)
+{
+    const int bytes = kClientReceiveBuffer;
+    ::setsockopt(sock, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
+}
+
 Socket::Socket()
 {
     m_wake = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
@@ -239,7 +245,7 @@ void Socket::wroteLocked(size_t bytes, bool* wakeLoop)
     if (!m_watching) {
         // The stall clock runs from the moment bytes start to wait.
         m_watching = true;
-        m_lastProgress = std::chrono::steady_clock::now();
+        m_lastProgress = m_lastTaken = std::chrono::steady_clock::now();
         *wakeLoop = true;
     }
 }
@@ -254,13 +260,13 @@ bool Socket::stalledLocked(int* waitMs)
         const uint64_t acknowledged = m_written - unacknowledged;
         if (acknowledged != m_acknowledged) {
             m_acknowledged = acknowledged;
-            m_lastProgress = now;
+            m_lastProgress = m_lastTaken = now;
         }
         m_watching = unacknowledged > 0;
     }
     if (pendingLocked() == 0 && unacknowledged == 0)
         return false;
-    const auto left = m_lastProgress + m_stallTimeout - now;
+    const auto left = m_lastTaken + m_stallTimeout - now;
     if (left <= std::chrono::steady_clock::duration::zero())
         return true;
     *waitMs = int(std::chrono::ceil<std::chrono::milliseconds>(left).count());
@@ -333,7 +339,7 @@ int32_t Socket::send(const void* data, int32_t size)
                 m_queueHead = 0;
             }
             if (pendingLocked() == 0 && !m_watching)
-                m_lastProgress = std::chrono::steady_clock::now();
+                m_lastProgress = m_lastTaken = std::chrono::steady_clock::now();
             m_queue.insert(m_queue.end(), bytes, bytes + left);
             wakeLoop = true;
         }

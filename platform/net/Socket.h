@@ -31,6 +31,14 @@ public:
     static constexpr std::chrono::milliseconds kDefaultStallTimeout{10000};
     // How long a closing socket keeps writing out its queue.
     static constexpr std::chrono::milliseconds kCloseGrace{1000};
+    // The kernel's receive buffer of an outgoing connection. A process
+    // that stops (a debugger, SIGSTOP, a machine that sleeps) no longer
+    // reads, but its kernel goes on acknowledging what arrives until this
+    // buffer is full: with the kernel's own default of megabytes, the
+    // server would see the stall only after minutes of a race's traffic.
+    static constexpr int kClientReceiveBuffer = 16 << 10;
+    // Sets it on a socket not yet connected.
+    static void limitReceiveBuffer(int sock);
 
     virtual ~Socket();
     Socket(const Socket&) = delete;
@@ -136,6 +144,10 @@ private:
     bool m_writer = false;
     // When bytes last started to wait for the peer, or it last took some.
     std::chrono::steady_clock::time_point m_lastProgress{};
+    // When bytes last started to wait for the peer, or the peer last
+    // acknowledged some: the stall clock. The kernel taking bytes into its
+    // own send buffer is no sign of the peer, which may have stopped.
+    std::chrono::steady_clock::time_point m_lastTaken{};
     std::chrono::milliseconds m_stallTimeout = kDefaultStallTimeout;
     size_t m_queueLimit = kSendQueueLimit;
     // Bytes the kernel took since attach, and how many of them the peer had

@@ -553,6 +553,35 @@ const Scenario kScenarios[] = {
          drawWithCoordinates(d, {0.5f, 0.5f, 0.9f});
      },
      8, 8, kBlue},
+    // ... and the matrix still applies: a zero matrix sends a volume's
+    // coordinate to its first texel (green), not to the texel the vertex
+    // names (white) nor to any other (black). Wrapped, as by default: a
+    // coordinate a hair off 0 would take a texel on the far side.
+    {"count1_with_a_zero_matrix_on_a_volume_takes_the_first_texel",
+     [](GlDeviceRig&, IDirect3DDevice9* d, Held& held) {
+         IDirect3DVolumeTexture9* volume = nullptr;
+         ASSERT_EQ(d->CreateVolumeTexture(2, 2, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &volume, nullptr), D3D_OK);
+         held.keep(volume);
+         D3DLOCKED_BOX box{};
+         ASSERT_EQ(volume->LockBox(0, &box, nullptr, 0), D3D_OK);
+         for (int z = 0; z < 2; ++z)
+             for (int y = 0; y < 2; ++y)
+                 for (int x = 0; x < 2; ++x) {
+                     const D3DCOLOR texel = x && y && z ? 0xFFFFFFFF : x || y || z ? kBlack : kGreen;
+                     std::memcpy(static_cast<uint8_t*>(box.pBits) + z * box.SlicePitch + y * box.RowPitch + x * 4,
+                                 &texel, 4);
+                 }
+         volume->UnlockBox(0);
+         d->SetTexture(0, volume);
+         textureOnly(d);
+         for (D3DSAMPLERSTATETYPE a : {D3DSAMP_ADDRESSU, D3DSAMP_ADDRESSV, D3DSAMP_ADDRESSW})
+             d->SetSamplerState(0, a, D3DTADDRESS_WRAP);
+         D3DMATRIX zero{};
+         d->SetTransform(D3DTS_TEXTURE0, &zero);
+         d->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT1);
+         drawWithCoordinates(d, {0.75f, 0.75f, 0.75f});
+     },
+     8, 8, kGreen},
 };
 
 class DeviceConformance : public ::testing::TestWithParam<Scenario> {};

@@ -33,6 +33,8 @@ public:
     // receiveBuffer > 0 shrinks the kernel's receive buffer (a slow reader).
     bool connect(uint16_t port, int receiveBuffer = 0);
     bool isOpen() const { return m_fd >= 0; }
+    // The other side closed the connection (seen by a read).
+    bool atEnd() const { return m_eof; }
 
     bool send(const Bytes& bytes);
     bool sendChunk(uint16_t id, const Bytes& payload = {}) { return send(chunkBytes(id, payload)); }

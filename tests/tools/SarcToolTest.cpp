@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -231,31 +232,67 @@ TEST_F(SarcTool, ExtractNeverWritesThroughALink)
         EXPECT_EQ(e.path().filename().string().rfind(".sarc-", 0), std::string::npos) << e.path();
 }
 
-// Entry names are the archive's bytes: control bytes in them are shown
-// escaped and never become file names; the other entries still come out.
-TEST_F(SarcTool, ControlBytesInNamesAreEscapedAndNotExtracted)
+// Entry names are the archive's bytes: control characters in them (C0, DEL,
+// C1 in UTF-8 such as C2 9B, which a terminal takes as the start of a
+// command, or C1 as a bare byte) are shown escaped and never become file
+// names; the other entries still come out.
+TEST_F(SarcTool, ControlCharactersInNamesAreEscapedAndNotExtracted)
 {
+    const struct {
+        std::string name;
+        std::string shown;
+    } refused[] = {
+        {"red\x1b[31m.txt", "\"red\\x1B[31m.txt\""},
+        {"bell\x07.txt", "\"bell\\x07.txt\""},
+        {"csi\xc2\x9b" "31m.txt", "\"csi\\xC2\\x9B31m.txt\""},
+        {"bare\x9b" "31m.txt", "\"bare\\x9B31m.txt\""},
+    };
     ArchiveWriter writer;
-    writer.addEntry("red\x1b[31m.txt", {'x'}, 0);
-    writer.addEntry("bell\x07.txt", {'y'}, 0);
+    for (const auto& r : refused)
+        writer.addEntry(r.name, {'x'}, 0);
     writer.addEntry("plain.txt", {'z'}, 0);
+    writer.addEntry("K\xc3\xbcrbis.txt", {'k'}, 0); // U+00FC, printable
     writeFile(m_dir / "names.sar", writer.build(0));
     const std::string listed = output("", "list " + quoted(m_dir / "names.sar"));
-    EXPECT_NE(listed.find("\"red\\x1B[31m.txt\""), std::string::npos) << listed;
-    EXPECT_NE(listed.find("\"bell\\x07.txt\""), std::string::npos) << listed;
+    for (const auto& r : refused)
+        EXPECT_NE(listed.find(r.shown), std::string::npos) << listed;
     EXPECT_NE(listed.find("  plain.txt\n"), std::string::npos) << listed;
-    EXPECT_EQ(listed.find('\x1b'), std::string::npos);
-    EXPECT_EQ(listed.find('\x07'), std::string::npos);
+    for (const char* control : {"\x1b", "\x07", "\xc2\x9b", "\x9b"})
+        EXPECT_EQ(listed.find(control), std::string::npos) << listed;
 
     const fs::path out = m_dir / "out";
     const std::string said = output("", "extract " + quoted(m_dir / "names.sar") + " " + quoted(out));
-    EXPECT_NE(said.find("skipping \"bell\\x07.txt\": its name holds control bytes"), std::string::npos) << said;
-    EXPECT_EQ(said.find('\x07'), std::string::npos);
+    for (const auto& r : refused)
+        EXPECT_NE(said.find("skipping " + r.shown + ": its name holds control characters"), std::string::npos)
+            << said;
+    for (const char* control : {"\x1b", "\x07", "\xc2\x9b", "\x9b"})
+        EXPECT_EQ(said.find(control), std::string::npos) << said;
     EXPECT_NE(run("extract " + quoted(m_dir / "names.sar") + " " + quoted(out)), 0);
-    std::vector<std::string> files;
+    std::set<std::string> files;
     for (const fs::directory_entry& e : fs::directory_iterator(out))
-        files.push_back(e.path().filename().string());
-    EXPECT_EQ(files, std::vector<std::string>{"plain.txt"});
+        files.insert(e.path().filename().string());
+    EXPECT_EQ(files, (std::set<std::string>{"plain.txt", "K\xc3\xbcrbis.txt"}));
+}
+
+// A folder whose file names hold control characters is refused by pack,
+// naming the file escaped, rather than packed into entries that extract
+// would then refuse.
+TEST_F(SarcTool, PackRefusesNamesWithControlCharacters)
+{
+    for (const std::string leaf : {"csi\xc2\x9b" "31m.txt", "bare\x9b.txt", "tab\t.txt", "esc\x1b.txt"}) {
+        SCOPED_TRACE(leaf);
+        const fs::path in = m_dir / "in";
+        fs::remove_all(in);
+        writeFile(in / "plain.txt", {'p'});
+        writeFile(in / "sub" / leaf, {'x'});
+        const fs::path archive = m_dir / "x.sar";
+        const std::string said = output("", "pack " + quoted(archive) + " " + quoted(in));
+        EXPECT_NE(said.find("its name holds control characters"), std::string::npos) << said;
+        for (const char* control : {"\x1b", "\t", "\xc2\x9b", "\x9b"})
+            EXPECT_EQ(said.find(control), std::string::npos) << said;
+        EXPECT_NE(run("pack " + quoted(archive) + " " + quoted(in)), 0);
+        EXPECT_FALSE(fs::exists(archive));
+    }
 }
 
 // An archive that is a directory, a FIFO or a device, and a file too large

@@ -107,6 +107,14 @@ INSTANTIATE_TEST_SUITE_P(
         // the point the crossing follows on its second pass.
         Case{"CrossingWithoutBridge", square("point -150 -100\npoint 150 100\npoint 150 -100\npoint -150 100\n"), 5,
              "the centre line crosses itself near (0, 0) without a bridge"},
+        // A circuit's road with an open side, from the level's default or a
+        // stretch's: the line named is the statement that opened it.
+        Case{"OpenEdge", square("walls none\n" + kSquarePoints), 3,
+             "the road's left edge is open near (-100, -100), and karts would drive off the level"},
+        Case{"StretchOpensAnEdge", square(kSquarePoints + "stretch 1 2 walls left\n"), 7,
+             "the road's right edge is open near (100, -100)"},
+        Case{"ArenaWithoutBoundary", square("road none\nwalls none\n" + kSquarePoints), 2,
+             "an arena (road none) needs a boundary round it"},
         Case{"UnknownStatement", square(kSquarePoints + "pointt 3 4\n"), 7, "unknown statement \"pointt\""},
         Case{"UnknownLevel", "level nowhere\n" + kSquarePoints, 1, "has no level named \"nowhere\""}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });

@@ -47,17 +47,62 @@ Canvas slot()
     return c;
 }
 
-// One power-up: the slot with its symbol drawn by `draw` into the middle.
-Canvas powerup(const std::function<void(Canvas&)>& draw)
+// Where a power-up goes when used, shown by a badge in the slot's bottom
+// right corner: left behind the kart (an arrow down, as behind is down in the
+// chase camera's view) or sent ahead (an arrow up).
+enum class Goes { Stays, Behind, Ahead };
+
+// An arrow down (or up) in a disc: white on red for what is left behind,
+// white on green for what is sent ahead.
+void badge(Canvas& c, Goes goes, float cx = 204, float cy = 204, float r = 40)
+{
+    if (goes == Goes::Stays)
+        return;
+    const bool behind = goes == Goes::Behind;
+    c.circle(cx, cy, r + 6, solid(kOutline));
+    c.circle(cx, cy, r, radial(cx - r * 0.3f, cy - r * 0.3f, r * 1.4f, behind ? rgb(0xff6a50) : rgb(0x6ae060),
+                                behind ? rgb(0xc01c1c) : rgb(0x1a8a2a)));
+    const float s = behind ? 1.0f : -1.0f;
+    const Colour white = rgb(0xffffff);
+    c.capsule({cx, cy - s * r * 0.55f}, {cx, cy + s * r * 0.05f}, r * 0.16f, solid(white));
+    c.polygon({{cx - r * 0.5f, cy + s * r * 0.02f}, {cx + r * 0.5f, cy + s * r * 0.02f}, {cx, cy + s * r * 0.62f}},
+              solid(white));
+}
+
+// One power-up: the slot with its symbol drawn by `draw` into the middle and
+// the badge of where it goes.
+Canvas powerup(const std::function<void(Canvas&)>& draw, Goes goes = Goes::Stays)
 {
     Canvas c = slot();
     draw(c);
+    badge(c, goes);
+    return c.shrink(2);
+}
+
+// The slot just after something was left behind: the symbol small at the
+// top, a big arrow down under it, so that a player who cannot see what
+// dropped behind the kart reads that it is there.
+Canvas leftBehind(const std::function<void(Canvas&)>& draw)
+{
+    Canvas symbol(256, 256);
+    draw(symbol);
+    Canvas c = slot();
+    c.draw(symbol.shrink(2), 64, 12);
+    const Colour white = rgb(0xffffff);
+    c.capsule({128, 136}, {128, 176}, 22, solid(kOutline));
+    c.polygon({{70, 166}, {186, 166}, {128, 236}}, solid(kOutline));
+    c.capsule({128, 140}, {128, 176}, 14, solid(white));
+    c.polygon({{82, 172}, {174, 172}, {128, 226}}, vertical(172, rgb(0xff6a50), 226, rgb(0xc01c1c)));
     return c.shrink(2);
 }
 
 void boost(Canvas& c)
 {
-    // A lightning bolt.
+    // A lightning bolt with speed lines behind it.
+    for (int i = 0; i < 3; ++i) {
+        const float y = 96 + float(i) * 36, x = 40 + float(i % 2) * 10;
+        c.capsule({x, y}, {x + 40, y}, 6, solid(rgb(0xfff27a, 0.7f)));
+    }
     const std::vector<Point> bolt = {{150, 40}, {78, 140}, {122, 140}, {100, 218}, {180, 110}, {134, 110}, {162, 40}};
     std::vector<Point> shadow = bolt;
     for (Point& p : shadow)
@@ -68,16 +113,25 @@ void boost(Canvas& c)
 
 void oil(Canvas& c)
 {
-    c.ellipse(128, 196, 78, 22, solid(rgb(0x000000, 0.45f)));
-    c.fillShape(60, 30, 196, 220,
+    // A slick on the road with a drop falling into it.
+    c.fillShape(20, 140, 236, 236,
+                [](float x, float y) {
+                    const float a = std::atan2(y - 188, x - 128);
+                    const float r = 1.0f + 0.08f * std::sin(3.0f * a) + 0.05f * std::sin(5.0f * a + 1.0f);
+                    return (std::hypot((x - 128) / 100.0f, (y - 188) / 40.0f) - r) * 40.0f;
+                },
+                vertical(150, rgb(0x2a2a3a), 230, rgb(0x06060a)));
+    c.ellipse(96, 180, 26, 8, solid(rgb(0x5a7ae0, 0.55f)));
+    c.ellipse(150, 196, 20, 6, solid(rgb(0xa05ad0, 0.5f)));
+    c.fillShape(88, 24, 168, 150,
                 [](float x, float y) {
                     // A drop: a circle below meeting a cone above.
-                    const float d = std::hypot(x - 128, y - 150) - 52;
-                    const float cone = std::abs(x - 128) - (y - 40) * 0.5f;
-                    return y < 150 ? std::max(cone, 40.0f - y) : d;
+                    const float d = std::hypot(x - 128, y - 116) - 32;
+                    const float cone = std::abs(x - 128) - (y - 40) * 0.42f;
+                    return y < 116 ? std::max(cone, 40.0f - y) : d;
                 },
-                vertical(40, rgb(0x3a3a4a), 200, rgb(0x08080c)));
-    c.ellipse(110, 140, 12, 22, solid(rgb(0xffffff, 0.55f)));
+                vertical(40, rgb(0x4a4a5a), 148, rgb(0x08080c)));
+    c.ellipse(116, 112, 8, 14, solid(rgb(0xffffff, 0.55f)));
 }
 
 void shield(Canvas& c)
@@ -102,12 +156,23 @@ void rocket(Canvas& c)
     c.ring(138, 118, 14, 4, solid(rgb(0xffffff)));
 }
 
-void decoy(Canvas& c, TextPainter& text)
+void decoy(Canvas& c)
 {
-    // A pickup box that is not one.
-    c.roundRect(62, 62, 194, 194, 22, vertical(62, rgb(0xffd84a), 194, rgb(0xe89020)));
-    c.roundRectEdge(62, 62, 194, 194, 22, 6, solid(rgb(0xfff0b0)));
-    text.drawCentred(c, "?", 128, 172, 120, solid(rgb(0xffffff)), 5, rgb(0x7a3a00));
+    // The trap as it lies on the road: an item box that is not one, redder,
+    // with a warning light on a spring and a warning sign where the real
+    // box has its question mark.
+    c.roundRect(56, 96, 176, 216, 16, vertical(96, rgb(0xff8a5a), 216, rgb(0xd02a4a)));
+    c.roundRectEdge(56, 96, 176, 216, 16, 6, solid(rgb(0xfff0b0)));
+    c.polygon({{116, 114}, {160, 196}, {72, 196}}, solid(rgb(0x2a0a10)));
+    c.polygon({{116, 126}, {150, 188}, {82, 188}}, solid(rgb(0xffe040)));
+    c.capsule({116, 146}, {116, 166}, 5, solid(rgb(0x2a0a10)));
+    c.circle(116, 178, 5, solid(rgb(0x2a0a10)));
+    for (int i = 0; i < 5; ++i) {
+        const float y = 92 - float(i) * 10;
+        c.capsule({104, y}, {128, y - 5}, 3, solid(rgb(0xc8ccd4)));
+    }
+    c.circle(116, 34, 24, solid(rgb(0xff2a1a, 0.35f)));
+    c.circle(116, 36, 15, radial(110, 30, 18, rgb(0xffd0c0), rgb(0xff2a1a)));
 }
 
 void snowball(Canvas& c)
@@ -133,9 +198,25 @@ void face(Canvas& c, Colour skin, Colour dark, float eyeSize, bool grin)
 
 void plimbert(Canvas& c)
 {
-    // A bouncy purple blob with a tuft.
+    // A bouncy purple blob with a tuft, rushing along: the speed-up.
+    for (int i = 0; i < 3; ++i) {
+        const float y = 100 + float(i) * 34;
+        c.capsule({22, y}, {58, y}, 6, solid(rgb(0xe8c8ff, 0.75f)));
+    }
     c.capsule({128, 60}, {114, 40}, 8, solid(rgb(0xc070ff)));
     face(c, rgb(0x9a4ad8), rgb(0x2a0a40), 18, true);
+}
+
+// A small banana lying on its side, its middle at (x, y).
+void banana(Canvas& c, float x, float y)
+{
+    for (int i = 0; i < 7; ++i) {
+        const float a = (float(i) / 6.0f - 0.5f) * 1.6f;
+        c.circle(x + std::sin(a) * 34, y - std::cos(a) * 13 + 13, 12.5f - std::abs(a) * 4.5f,
+                 solid(mix(rgb(0xfff070), rgb(0xe8b818), float(i % 2))));
+    }
+    c.circle(x - 27, y + 5, 4, solid(rgb(0x5a3a1a)));
+    c.circle(x + 27, y + 5, 4, solid(rgb(0x5a3a1a)));
 }
 
 void ape(Canvas& c)
@@ -149,6 +230,9 @@ void ape(Canvas& c)
         c.circle(x + 2, 120, 6, solid(rgb(0x1a0a00)));
     }
     c.capsule({108, 172}, {148, 172}, 5, solid(rgb(0x3a1a08)));
+    // The bananas it scatters.
+    banana(c, 60, 200);
+    banana(c, 118, 220);
 }
 
 void frog(Canvas& c)
@@ -160,6 +244,15 @@ void frog(Canvas& c)
         c.circle(x + 3, 94, 10, solid(rgb(0x102010)));
     }
     c.capsule({84, 170}, {172, 170}, 6, solid(rgb(0x10501a)));
+    // Its three jumps: three hops over its head.
+    for (int i = 0; i < 3; ++i) {
+        const float x0 = 40 + float(i) * 60;
+        for (int k = 0; k < 8; ++k) {
+            const float t0 = float(k) / 8.0f, t1 = float(k + 1) / 8.0f;
+            c.capsule({x0 + t0 * 56, 52 - std::sin(t0 * kPi) * 34}, {x0 + t1 * 56, 52 - std::sin(t1 * kPi) * 34}, 4,
+                      solid(rgb(0xffffff, 0.85f)));
+        }
+    }
 }
 
 void tolvo(Canvas& c)
@@ -199,11 +292,19 @@ void alien(Canvas& c)
         c.ellipse(128 + side * 32, 130, 24, 34, solid(rgb(0x08140a)));
     c.circle(92, 118, 6, solid(rgb(0xffffff, 0.8f)));
     c.circle(156, 118, 6, solid(rgb(0xffffff, 0.8f)));
+    // The zaps it gives the karts round it.
+    for (float side : {-1.0f, 1.0f}) {
+        const std::vector<Point> zap = {{128 + side * 70, 150}, {128 + side * 96, 168}, {128 + side * 84, 174},
+                                        {128 + side * 110, 200}, {128 + side * 76, 180}, {128 + side * 88, 176}};
+        c.polygon(zap, solid(rgb(0xfff27a)));
+    }
 }
 
 void brum(Canvas& c)
 {
-    // A bumblebee.
+    // A bumblebee over the hole it digs.
+    c.ellipse(128, 218, 84, 22, solid(rgb(0x8a6238)));
+    c.ellipse(128, 218, 66, 15, solid(rgb(0x050405)));
     for (float side : {-1.0f, 1.0f})
         c.ellipse(128 + side * 30, 74, 34, 24, solid(rgb(0xe8f4ff, 0.8f)));
     c.ellipse(128, 140, 70, 56, solid(rgb(0xffcc20)));
@@ -307,18 +408,23 @@ bool hudImages(const std::string& dir, TextPainter& text)
 
     Atlas powerups(1024);
     powerups.add("Powerup_Boost", powerup(boost));
-    powerups.add("Powerup_Oil", powerup(oil));
+    powerups.add("Powerup_Oil", powerup(oil, Goes::Behind));
     powerups.add("Powerup_Shield", powerup(shield));
-    powerups.add("Powerup_Rocket", powerup(rocket));
-    powerups.add("Powerup_Decoy", powerup([&text](Canvas& c) { decoy(c, text); }));
-    powerups.add("Powerup_Snowball", powerup(snowball));
+    powerups.add("Powerup_Rocket", powerup(rocket, Goes::Ahead));
+    powerups.add("Powerup_Decoy", powerup(decoy, Goes::Behind));
+    powerups.add("Powerup_Snowball", powerup(snowball, Goes::Ahead));
     powerups.add("Powerup_Plimbert", powerup(plimbert));
-    powerups.add("Powerup_Ape", powerup(ape));
+    powerups.add("Powerup_Ape", powerup(ape, Goes::Behind));
     powerups.add("Powerup_Frog", powerup(frog));
     powerups.add("Powerup_Tolvo", powerup(tolvo));
-    powerups.add("Powerup_Pumpkin", powerup(pumpkin));
+    powerups.add("Powerup_Pumpkin", powerup(pumpkin, Goes::Ahead));
     powerups.add("Powerup_Alien", powerup(alien));
-    powerups.add("Powerup_Brum", powerup(brum));
+    powerups.add("Powerup_Brum", powerup(brum, Goes::Behind));
+    // What the slot shows for a moment after something was left on the road.
+    powerups.add("Behind_Oil", leftBehind(oil));
+    powerups.add("Behind_Decoy", leftBehind(decoy));
+    powerups.add("Behind_Ape", leftBehind(ape));
+    powerups.add("Behind_Brum", leftBehind(brum));
 
     Atlas icons(1024);
     icons.add("Powerup", slot().shrink(2));

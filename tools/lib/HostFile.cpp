@@ -139,14 +139,6 @@ bool checkHostFile(const std::string& path, std::string& why, uint64_t maxBytes,
     return readStart(path, start, why, maxBytes, startBytes, check, false);
 }
 
-bool hasControlBytes(const std::string& text)
-{
-    for (unsigned char c : text)
-        if (c < 0x20 || c == 0x7F)
-            return true;
-    return false;
-}
-
 namespace {
 
 // The length of the valid UTF-8 character at `at` that is not a C1
@@ -183,6 +175,36 @@ size_t utf8Length(const std::string& text, size_t at)
 }
 
 } // namespace
+
+bool hasControlBytes(const std::string& text)
+{
+    for (size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c == 0x7F)
+            return true;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        // U+0080..U+009F in UTF-8: a terminal reads C2 9B as the escape
+        // that starts a command, just as it reads 1B 5B.
+        if (c == 0xC2 && i + 1 < text.size()) {
+            const unsigned char next = static_cast<unsigned char>(text[i + 1]);
+            if (next >= 0x80 && next <= 0x9F)
+                return true;
+        }
+        if (const size_t n = utf8Length(text, i)) {
+            i += n;
+            continue;
+        }
+        // The same controls as single bytes, for a terminal that reads
+        // eight-bit characters.
+        if (c <= 0x9F)
+            return true;
+        ++i;
+    }
+    return false;
+}
 
 std::string printableText(const std::string& text)
 {

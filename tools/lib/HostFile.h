@@ -33,5 +33,7 @@ bool checkHostFile(const std::string& path, std::string& why, uint64_t maxBytes,
 // bytes as \xNN and a quote or backslash escaped.
 std::string printableText(const std::string& text);
 
-// Whether `text` holds a byte below 0x20 or 0x7F.
+// Whether `text` holds a control character: a byte below 0x20 or 0x7F, a C1
+// control (U+0080..U+009F) in UTF-8, or a byte 0x80..0x9F outside a UTF-8
+// character.
 bool hasControlBytes(const std::string& text);

@@ -78,20 +78,27 @@ int pack(const std::string& out, const fs::path& dir, int version)
     for (const fs::path& file : files) {
         const std::string name = entryOfHostPath(fs::relative(file, dir).generic_string());
         if (name.size() > 255) {
-            std::fprintf(stderr, "sarc: name longer than 255 bytes: %s\n", name.c_str());
+            std::fprintf(stderr, "sarc: name longer than 255 bytes: %s\n", printableText(name).c_str());
+            return 1;
+        }
+        // Extract would refuse it, and list could only show it escaped.
+        if (hasControlBytes(name)) {
+            std::fprintf(stderr, "sarc: cannot pack %s: its name holds control characters\n",
+                         printableText(file.string()).c_str());
             return 1;
         }
         const auto [first, isNew] = packed.emplace(name, file);
         if (!isNew) {
-            std::fprintf(stderr, "sarc: %s and %s both pack as the entry %s\n", first->second.string().c_str(),
-                         file.string().c_str(), name.c_str());
+            std::fprintf(stderr, "sarc: %s and %s both pack as the entry %s\n",
+                         printableText(first->second.string()).c_str(), printableText(file.string()).c_str(),
+                         printableText(name).c_str());
             return 1;
         }
         // Its size is checked before a byte is read.
         std::vector<uint8_t> bytes;
         std::string why;
         if (!readHostFile(file.string(), bytes, why, kMaxEntryBytes)) {
-            std::fprintf(stderr, "sarc: cannot pack %s: %s\n", file.string().c_str(), why.c_str());
+            std::fprintf(stderr, "sarc: cannot pack %s: %s\n", printableText(file.string()).c_str(), why.c_str());
             return 1;
         }
         writer.addFile(name, bytes);
@@ -326,10 +333,11 @@ int extract(const std::string& path, const fs::path& dir)
             ++failures;
             continue;
         }
-        // A file name with control bytes is a trap for whoever lists the
-        // folder later; no game file has one.
+        // A file name with control characters is a trap for whoever lists
+        // the folder later; no game file has one.
         if (hasControlBytes(e.name)) {
-            std::fprintf(stderr, "sarc: skipping %s: its name holds control bytes\n", printableText(e.name).c_str());
+            std::fprintf(stderr, "sarc: skipping %s: its name holds control characters\n",
+                         printableText(e.name).c_str());
             ++failures;
             continue;
         }

@@ -147,6 +147,9 @@ bool Centreline::build(const LevelParams& params, std::string& error)
         sec.verge = params.verge;
         sec.vergeWidth = params.vergeWidth;
         sec.walls = params.walls;
+        // The statement that decided the section's walls, for the message
+        // below.
+        int wallsLine = params.wallsLine ? params.wallsLine : sec.line;
         sec.barrier = params.barrier;
         sec.kerbs = params.kerbs != 0 && params.road != "none";
         for (const Stretch& st : params.stretches) {
@@ -162,8 +165,10 @@ bool Centreline::build(const LevelParams& params, std::string& error)
                 sec.verge = st.verge;
                 sec.vergeWidth = st.vergeWidth;
             }
-            if (st.walls >= 0)
+            if (st.walls >= 0) {
                 sec.walls = st.walls;
+                wallsLine = st.line;
+            }
             if (!st.barrier.empty())
                 sec.barrier = st.barrier;
             if (st.kerbs >= 0)
@@ -174,6 +179,19 @@ bool Centreline::build(const LevelParams& params, std::string& error)
         if (sec.bridge || sec.tunnel) {
             sec.vergeWidth = std::min(sec.vergeWidth, 1.0f);
             sec.walls = 3;
+        }
+        // A circuit's road is the whole of its play area: an open side lets
+        // a kart run off over the land, where the chase camera ends up in
+        // the hills and the minimap loses it.
+        if (params.road != "none" && sec.walls != 3) {
+            char where[160];
+            std::snprintf(where, sizeof where,
+                          ": the road's %s edge is open near (%.0f, %.0f), and karts would drive off the level "
+                          "(give it walls both)",
+                          (sec.walls & 1) ? "right" : "left", std::round(sec.centre.x) + 0.0,
+                          std::round(sec.centre.z) + 0.0);
+            error = params.file + ":" + std::to_string(wallsLine) + where;
+            return false;
         }
     }
     return checkCrossings(params, error);

@@ -178,6 +178,7 @@ bool statement(LineReader& r, LevelParams& p)
     } else if (k == "walls") {
         if (!sides(r, p.walls))
             return false;
+        p.wallsLine = r.line();
     } else if (k == "barrier") {
         if (!material(r, p.barrier))
             return false;
@@ -432,6 +433,10 @@ bool parseParams(const std::string& path, const std::string& text, LevelParams& 
     for (const LevelParams::Jump& j : out.jumps)
         if (j.at >= pointCount)
             return whole(j.line, "the centre line has points 0 to " + std::to_string(pointCount - 1));
+    // Karts must not drive off the level: an arena's floor has no road whose
+    // barriers would hold them, so its wall has to.
+    if (out.road == "none" && out.boundaries.empty())
+        return whole(levelLine, "an arena (road none) needs a boundary round it, or karts drive off the level");
     if (out.lanes.empty())
         out.lanes = {{true, 0.0f}, {false, 0.45f}, {false, -0.45f}};
     return true;

@@ -101,6 +101,7 @@ struct LevelParams {
     std::string verge = "grass";
     float vergeWidth = 5.0f;
     int walls = 3;
+    int wallsLine = 0; // the `walls` statement's line, 0 without one
     std::string barrier = "barrier_red";
     int kerbs = 1;
     std::string ground = "grass";

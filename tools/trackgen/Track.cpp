@@ -11,13 +11,18 @@ constexpr float kKerbRise = 0.06f;
 constexpr float kVergeDrop = 0.25f;
 constexpr float kBarrierHeight = 1.0f;
 constexpr float kBarrierThickness = 0.4f;
-constexpr float kWallHeight = 1.6f;
+constexpr float kWallHeight = 2.0f;
+// The walls karts collide with reach well out behind the barrier they stand
+// for: a kart at top speed sinks a fifth of a metre into a wall in one step,
+// and past the middle of a thin one it is pushed out through the far side.
+constexpr float kWallThickness = 2.5f;
 // The grid: the front slot this far behind the finish line, the next ones
 // each a step further back, alternating left and right; each slot's line
 // lies a little ahead of its kart.
 constexpr float kGridFront = 6.0f;
 constexpr float kGridStep = 3.2f;
 constexpr float kGridMark = 1.3f;
+constexpr int kGridSlots = 7;
 
 // The points of one section's cross-section.
 struct Profile {
@@ -149,11 +154,15 @@ void buildTrack(LevelModel& level, const LevelParams& params, const Centreline& 
     Mesh& roadFloor = level.floors[ClassRoad];
     // The grid's marks on a lined road: the front slot's line lies ahead of
     // its kart (see placeRaceMarkers), the last slot's ticks behind the
-    // seventh.
+    // seventh. The marked stretch ends just past the front line and just
+    // behind the last ticks, cut where it ends: the texture repeats its
+    // pair of slots, and a mark beyond the seven would be a box no kart
+    // ever stands in.
     const bool gridMarks = paved && params.road == "road";
     const uint16_t grid = level.id("gridroad");
     const float gridLine = line.length() - kGridFront + kGridMark;
-    const float gridFrom = line.length() - kGridFront - kGridStep * 6.0f - 3.0f;
+    const float gridFrom = line.length() - kGridFront - kGridStep * float(kGridSlots - 1) - 1.0f;
+    const float gridTo = gridLine + 0.6f;
 
     for (size_t i = 0; i < n; ++i) {
         const Section& a = sections[i];
@@ -168,11 +177,23 @@ void buildTrack(LevelModel& level, const LevelParams& params, const Centreline& 
             if (onLine) {
                 roadFloor.quad(start, mv(pa.roadLeft, a.width * 0.5f, s0), mv(pb.roadLeft, b.width * 0.5f, s1),
                                mv(pb.roadRight, -b.width * 0.5f, s1), mv(pa.roadRight, -a.width * 0.5f, s0));
-            } else if (gridMarks && a.s > gridFrom) {
-                // The grid's slot marks: v runs from the front slot's line.
-                const float tile = level.materials.at(grid).tile;
-                roadFloor.quad(grid, mv(pa.roadLeft, tile, s0 - gridLine), mv(pb.roadLeft, tile, s1 - gridLine),
-                               mv(pb.roadRight, 0, s1 - gridLine), mv(pa.roadRight, 0, s0 - gridLine));
+            } else if (gridMarks && s1 > gridFrom && s0 < gridTo) {
+                // The grid's slot marks, v running from the front slot's
+                // line; the plain road before and after them.
+                const float gridTile = level.materials.at(grid).tile;
+                auto piece = [&](uint16_t material, float tile, float from, float to, float v0) {
+                    if (to <= from)
+                        return;
+                    const float t0 = (from - s0) / ds, t1 = (to - s0) / ds;
+                    const Vector3 l0 = lerp(pa.roadLeft, pb.roadLeft, t0), l1 = lerp(pa.roadLeft, pb.roadLeft, t1);
+                    const Vector3 r0 = lerp(pa.roadRight, pb.roadRight, t0), r1 = lerp(pa.roadRight, pb.roadRight, t1);
+                    roadFloor.quad(material, mv(l0, tile, from - v0), mv(l1, tile, to - v0), mv(r1, 0, to - v0),
+                                   mv(r0, 0, from - v0));
+                };
+                const float from = std::max(s0, gridFrom), to = std::min(s1, gridTo);
+                piece(road, roadTile, s0, from, 0.0f);
+                piece(grid, gridTile, from, to, gridLine);
+                piece(road, roadTile, to, s1, 0.0f);
             } else {
                 roadFloor.quad(road, mv(pa.roadLeft, roadTile, s0), mv(pb.roadLeft, roadTile, s1),
                                mv(pb.roadRight, 0, s1), mv(pa.roadRight, 0, s0));
@@ -213,12 +234,12 @@ void buildTrack(LevelModel& level, const LevelParams& params, const Centreline& 
         if (a.walls & 1) {
             barrier(level.scenery, barrierMaterial, pa.vergeLeft, pb.vergeLeft, a.flatLeft, kBarrierHeight,
                     kBarrierThickness, s0, s1, true);
-            barrier(level.walls, 0, pa.vergeLeft, pb.vergeLeft, a.flatLeft, kWallHeight, kBarrierThickness, s0, s1, true);
+            barrier(level.walls, 0, pa.vergeLeft, pb.vergeLeft, a.flatLeft, kWallHeight, kWallThickness, s0, s1, true);
         }
         if (a.walls & 2) {
             barrier(level.scenery, barrierMaterial, pa.vergeRight, pb.vergeRight, a.flatLeft * -1.0f, kBarrierHeight,
                     kBarrierThickness, s0, s1, false);
-            barrier(level.walls, 0, pa.vergeRight, pb.vergeRight, a.flatLeft * -1.0f, kWallHeight, kBarrierThickness,
+            barrier(level.walls, 0, pa.vergeRight, pb.vergeRight, a.flatLeft * -1.0f, kWallHeight, kWallThickness,
                     s0, s1, false);
         }
         if (a.tunnel) {
@@ -294,7 +315,7 @@ void buildTrack(LevelModel& level, const LevelParams& params, const Centreline& 
             // left of its direction.
             const Vector3 out = leftOf(p1 - p0);
             barrier(level.scenery, m, p0, p1, out, b.height, 0.5f, s, s + len, true);
-            barrier(level.walls, 0, p0, p1, out, b.height + 1.0f, 0.5f, s, s + len, true);
+            barrier(level.walls, 0, p0, p1, out, b.height + 1.0f, kWallThickness, s, s + len, true);
             s += len;
         }
     }
@@ -403,7 +424,7 @@ void placeRaceMarkers(LevelModel& level, const LevelParams& params, const Centre
 
     // Seven slots in two staggered rows behind the line, the front slot
     // first.
-    for (int k = 0; k < 7; ++k) {
+    for (int k = 0; k < kGridSlots; ++k) {
         const Section s = line.at(L - kGridFront - kGridStep * float(k));
         const float lateral = (k % 2 == 0 ? 1.0f : -1.0f) * s.width * 0.22f;
         Marker m;

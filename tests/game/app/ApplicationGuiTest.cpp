@@ -173,20 +173,25 @@ TEST_F(ApplicationStartUp, ADamagedSoundFileEndsStartUpNamingTheFile)
 // (no kart, no track), a sound bank the engine refuses (with its reason).
 TEST_F(ApplicationStartUp, AStartWithoutTextsConfigurationOrUsableSoundsFailsNamingWhy)
 {
+    // A file cut short is told where it ends; the texts are named with the
+    // archive's one separator.
     const struct {
         const char* file;
         const char* replacement;
         const char* said;
+        const char* place;
     } cases[] = {
-        {"Texts.xml", nullptr, "its text file \"D:\\Zoprax9/menu/Texts.xml\" is missing from the game's data."},
-        {"Texts.xml", "<Texts><Take id=\"1\">", "its text file \"D:\\Zoprax9/menu/Texts.xml\" is damaged: "},
+        {"Texts.xml", nullptr, "its text file \"D:\\Zoprax9\\menu\\Texts.xml\" is missing from the game's data.", ""},
+        {"Texts.xml", "<Texts><Take id=\"1\">", "its text file \"D:\\Zoprax9\\menu\\Texts.xml\" is damaged: ",
+         " at line 1, column 21, where the text ends."},
         {"Texts.xml", "<Words/>",
-         "its text file \"D:\\Zoprax9/menu/Texts.xml\" is damaged: it has no root element \"Texts\"."},
-        {"config.xml", nullptr, "its configuration cannot be used (config.xml: is missing from the game's data)."},
-        {"config.xml", "<vrl9><levels>", "its configuration cannot be used (config.xml: "},
-        {"config.xml", "<vrl9/>", "its configuration config.xml names no level whose files are in the game's data."},
+         "its text file \"D:\\Zoprax9\\menu\\Texts.xml\" is damaged: it has no root element \"Texts\".", ""},
+        {"config.xml", nullptr, "its configuration cannot be used (config.xml: is missing from the game's data).", ""},
+        {"config.xml", "<vrl9>\n  <levels>", "its configuration cannot be used (config.xml: ",
+         " at line 2, column 11, where the text ends)."},
+        {"config.xml", "<vrl9/>", "its configuration config.xml names no level whose files are in the game's data.", ""},
         {"SoundBank.xsb", "SDBK but not a sound bank at all",
-         "XACT cannot use the sound file \"D:\\Zoprax9\\soundfx\\Win\\SoundBank.xsb\": "},
+         "XACT cannot use the sound file \"D:\\Zoprax9\\soundfx\\Win\\SoundBank.xsb\": ", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.file) + (c.replacement ? " damaged" : " missing"));
@@ -201,6 +206,9 @@ TEST_F(ApplicationStartUp, AStartWithoutTextsConfigurationOrUsableSoundsFailsNam
         EXPECT_TRUE(fatalErrorReported());
         EXPECT_EQ(fatalErrorMessage().find(std::string("The game cannot start: ") + c.said), 0u)
             << fatalErrorMessage();
+        EXPECT_NE(fatalErrorMessage().find(c.place), std::string::npos) << fatalErrorMessage();
+        EXPECT_EQ(fatalErrorMessage().find('/'), std::string::npos) << fatalErrorMessage();
+        EXPECT_EQ(fatalErrorMessage().find("line 0"), std::string::npos) << fatalErrorMessage();
         EXPECT_NE(said.find(fatalErrorMessage()), std::string::npos) << said;
     }
     // The engine's reason, not just its name.

@@ -302,3 +302,96 @@ TEST_F(MenuLobby, EscapeIsBackAndTheLobbyStartsFromTheProfilesName)
     ASSERT_TRUE(frameUntil([&] { return !inbox.of(30).empty(); })) << "the guest heard the host leave";
     EXPECT_EQ(inbox.of(30).back(), std::vector<uint8_t>{0});
 }
+
+// A guest that was ready agreed to one race: when the host changes class,
+// laps, game kind or track it waits again, on the host and on its own
+// machine; the host's Start goes with the last guest.
+TEST_F(MenuLobby, TheHostsChangesUnreadyTheGuestsAndStartGoesWithTheLastGuest)
+{
+    rig.click("Multiplayer/BtnCreateGame");
+    rig.settle();
+    ASSERT_EQ(rig.shown(), "Lobby");
+    ASSERT_TRUE(other.connect("127.0.0.1", false));
+    const int32_t guest = other.getOwnSlot();
+    send(27, {guest, 0});
+    send(23, {guest, 1});
+    const std::string waiting = "Speed/IconWaiting";
+    const std::string readyIcon = "Speed/IconReady";
+    const std::string guestRow = "Lobby/ImgPlayerList/ImgReady0" + std::to_string(guest + 1);
+    for (const char* change : {"Lobby/BtnCcmInc", "Lobby/BtnLapsDec", "Lobby/BtnTrackInc", "Lobby/BtnGameInc"}) {
+        SCOPED_TRACE(change);
+        send(27, {guest, 1});
+        ASSERT_TRUE(frameUntil([&] { return !rig.window("Lobby/BtnStart")->isDisabled(); }));
+        EXPECT_EQ(rig.window(guestRow)->getProperty("Image"), readyIcon);
+        rig.click(change);
+        rig.frame(0.02);
+        EXPECT_TRUE(rig.window("Lobby/BtnStart")->isDisabled()) << "the guest has not seen this race";
+        EXPECT_EQ(rig.window(guestRow)->getProperty("Image"), waiting);
+    }
+    // Ready again, then gone: nobody is left to race.
+    send(27, {guest, 1});
+    ASSERT_TRUE(frameUntil([&] { return !rig.window("Lobby/BtnStart")->isDisabled(); }));
+    other.disconnect();
+    ASSERT_TRUE(frameUntil([&] { return rig.window("Lobby/BtnStart")->isDisabled(); }));
+    EXPECT_EQ(rig.shown(), "Lobby");
+}
+
+TEST_F(MenuLobby, AGuestThatWasReadyWaitsAgainWhenTheHostChangesTheRace)
+{
+    ASSERT_TRUE(other.connect("127.0.0.1", true));
+    rig.click("Multiplayer/BtnJoinGame");
+    rig.settle();
+    rig.window("Join/EdtHost")->setText("127.0.0.1");
+    rig.click("Join/BtnOk");
+    rig.settle();
+    ASSERT_EQ(rig.shown(), "Lobby");
+    ASSERT_TRUE(frameUntil([&] { return !inbox.of(28).empty(); }));
+    const int32_t own = NetControl::getInstance().getOwnSlot();
+    // The host's state: nothing but itself, waiting on kart 1.
+    send(22, {0});
+    send(26, {0});
+    send(21, {0});
+    send(24, {3});
+    for (int32_t slot = 0; slot < 7; ++slot) {
+        send(23, {slot, slot == 0 ? 1 : slot == own ? 0 : -1});
+        send(27, {slot, slot == 0 || slot == own ? 0 : 2});
+        send(25, {slot});
+    }
+    ASSERT_TRUE(frameUntil([&] { return inbox.of(23).size() >= 2; }));
+    const struct {
+        int32_t id;
+        int32_t value;
+        bool unreadies;
+    } cases[] = {
+        {21, 0, false}, {24, 3, false}, {26, 0, false}, {22, 0, false}, // the state again: no change
+        {21, 2, true},  {24, 8, true},  {26, 1, true},  {22, 3, true},
+    };
+    const std::vector<uint8_t> ready{uint8_t(own), 1}, waits{uint8_t(own), 0};
+    int marker = 0;
+    // Messages sent before a name are applied once the name shows.
+    auto applied = [&] {
+        const char name = char('a' + marker++ % 26);
+        send(25, {0, name});
+        return frameUntil([&] { return text("Lobby/ImgPlayerList/LblName01") == std::string(1, name); });
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.id) + " " + std::to_string(c.value));
+        if (!rig.window("Lobby/BtnStart")->isDisabled()) {
+            rig.click("Lobby/BtnStart");
+            ASSERT_TRUE(frameUntil([&] { return !inbox.of(27).empty() && inbox.of(27).back() == ready; }));
+        }
+        ASSERT_TRUE(rig.window("Lobby/BtnStart")->isDisabled());
+        send(c.id, {c.value});
+        ASSERT_TRUE(applied());
+        EXPECT_EQ(!rig.window("Lobby/BtnStart")->isDisabled(), c.unreadies);
+        EXPECT_EQ(!rig.window("Lobby/EdtName")->isDisabled(), c.unreadies);
+        if (c.unreadies)
+            EXPECT_TRUE(frameUntil([&] { return inbox.of(27).back() == waits; })) << "the host hears it";
+        // Back to the first state.
+        send(22, {0});
+        send(26, {0});
+        send(21, {0});
+        send(24, {3});
+        ASSERT_TRUE(applied());
+    }
+}

@@ -308,6 +308,30 @@ TEST(TextsFit, EveryLabelOfEveryScreenFitsItsWindowInEveryLanguage)
                             "\" in " + message->getFont()->getName().c_str() + ": " + runs);
         }
         message->setText(shown);
+        // The lobby's choices, which only a lobby with a connection shows:
+        // every value each can take, on host and guests alike.
+        const struct {
+            const char* window;
+            std::vector<int32_t> texts;
+        } lobbyChoices[] = {
+            {"Lobby/LblGame", {5010, 5020}},
+            {"Lobby/LblCcm", {2000, 2010, 2020}},
+            {"Lobby/LblLaps", {2032, 2034, 2037}},
+        };
+        for (const auto& choice : lobbyChoices) {
+            CEGUI::Window* label = rig.window(choice.window);
+            ASSERT_NE(label, nullptr) << choice.window;
+            const CEGUI::String before = label->getText();
+            for (int32_t id : choice.texts) {
+                label->setText(rig.app->m_textTable->getText(id));
+                const std::string runs = overflow(*label);
+                if (!runs.empty())
+                    over.insert(std::string(kLanguages[language]) + " " + choice.window + " \"" +
+                                label->getText().c_str() + "\" in " + label->getFont()->getName().c_str() + ": " +
+                                runs);
+            }
+            label->setText(before);
+        }
         for (const std::string& text : over)
             ADD_FAILURE() << text;
     }

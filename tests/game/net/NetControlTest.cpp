@@ -119,6 +119,8 @@ protected:
         RelayConfig config;
         config.address = "127.0.0.1";
         config.port = 0;
+        // These players trade ids of no game message, without a lobby.
+        config.senderChecks = false;
         return config;
     }
     std::unique_ptr<NetControl> client()
@@ -340,6 +342,10 @@ TEST_F(NetControlTest, GuestRejoinsThenTheHostLeaves)
     EXPECT_EQ(guest->getState(), NetControl::StateOk);
     host->disconnect();
     EXPECT_TRUE(eventually([&] { return !guest->isConnected(); }));
+    EXPECT_EQ(guest->getState(), NetControl::StateHostLeft);
+    // The guest's race ends and disconnects in turn: why the game ended
+    // stays for the menu to tell.
+    guest->disconnect();
     EXPECT_EQ(guest->getState(), NetControl::StateHostLeft);
 }
 
@@ -608,3 +614,83 @@ TEST(NetPayload, ReadsAreBoundedAndFloatsFinite)
 }
 
 } // namespace
+
+namespace {
+
+// Once frozen, holds the receive thread at the next chunk until released:
+// the copy of a player whose process was stopped.
+class Frozen : public NetHandler {
+public:
+    void operator()(const uint8_t*, int32_t) override
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_released.wait(lock, [&] { return m_release || !m_frozen; });
+    }
+    void freeze()
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        m_frozen = true;
+    }
+    void release()
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        m_release = true;
+        m_released.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_released;
+    bool m_frozen = false;
+    bool m_release = false;
+};
+
+} // namespace
+
+// A player's copy that stops taking anything in a race is dropped after the
+// stall time, not after the relay and the kernels have piled up megabytes
+// for it, and its end is told; resumed, it finds its game gone.
+TEST_F(NetControlTest, AFrozenPlayerIsDroppedAfterTheStallTimeAndFindsItsGameGone)
+{
+    relay.setStallTimeout(0.5);
+    LoopbackPeer host;
+    ASSERT_TRUE(host.connect(relay.getPort()));
+    host.sendChunk(1);
+    ASSERT_EQ(idOf(host.read()), 3);
+    auto frozen = client();
+    Frozen* freeze = new Frozen;
+    frozen->addHandler(37, -1, freeze);
+    ASSERT_TRUE(frozen->connect("127.0.0.1", false));
+
+    // A hundred poses every 10 ms: 400 kB a second, far more than a race.
+    const Bytes pose = chunkBytes(37, Bytes(37, 1));
+    Bytes burst;
+    for (int i = 0; i < 100; ++i)
+        burst.insert(burst.end(), pose.begin(), pose.end());
+    // A second of a game first: the kernels size their buffers to it.
+    auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(1)) {
+        ASSERT_TRUE(host.send(burst));
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    freeze->freeze();
+    start = std::chrono::steady_clock::now();
+    size_t sent = 0;
+    std::optional<TestChunk> departure;
+    while (!departure && sent < (32u << 20) && std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
+        ASSERT_TRUE(host.send(burst));
+        sent += burst.size();
+        departure = host.readId(6, std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(departure) << "not dropped after " << sent << " bytes";
+    EXPECT_EQ(departure->payload, Bytes{1});
+    // Half a second's stall time and the kernels' buffers of a client: far
+    // under the megabytes that a stopped player's kernel once took.
+    EXPECT_LT(sent, size_t(3u << 20)) << "the stalled player held " << sent << " bytes";
+
+    freeze->release();
+    const auto resumed = std::chrono::steady_clock::now();
+    while (frozen->isConnected() && std::chrono::steady_clock::now() - resumed < std::chrono::seconds(10))
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(frozen->isConnected()) << "the resumed copy plays on alone";
+}

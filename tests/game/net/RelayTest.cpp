@@ -89,6 +89,8 @@ protected:
         // thread never passes it between a join's connect and its message.
         config.unjoinedTimeout = 2.0;
         config.stallTimeout = 0.5;
+        // These players trade ids of no game message, without a lobby.
+        config.senderChecks = false;
         return config;
     }
 

@@ -174,7 +174,7 @@ TEST_F(ConsoleRace, WatchesShowTheSelectedKartAndTheEngine)
 
 TEST_F(ConsoleRace, CommandsAnswerAsTheTableSays)
 {
-    EXPECT_EQ(typed(*console, "help").size(), 32u);
+    EXPECT_EQ(typed(*console, "help").size(), 33u);
     EXPECT_EQ(typed(*console, "help")[3], "light: toggle light");
     EXPECT_EQ(typed(*console, "quote one \"two three\""), (std::vector<std::string>{"one", "two three"}));
     EXPECT_EQ(typed(*console, "quit"), (std::vector<std::string>{"quit()"}));
@@ -247,6 +247,12 @@ TEST_F(ConsoleRace, KartAndTuningCommandsSetTheirValues)
         EXPECT_FLOAT_EQ(*value, std::stof(DebugConsole::tokenize(command)[1])) << command;
     }
 
+    // A power-up to try, and none.
+    EXPECT_TRUE(typed(*console, "powerup 17").empty());
+    EXPECT_EQ(kart.m_powerup, 17);
+    EXPECT_TRUE(typed(*console, "powerup -1").empty());
+    EXPECT_EQ(kart.m_powerup, -1);
+
     // Masses: the body's total, and a mass of 0 or less is refused.
     dMass m;
     console->run("mass 1.25");
@@ -288,6 +294,8 @@ TEST_F(ConsoleRace, WhatItCannotDoIsAnsweredAndChangesNothing)
         {"kart 3", "kart: there is no kart 3 (karts 0 to 2)"},
         {"kart -1", "kart: there is no kart -1 (karts 0 to 2)"},
         {"kill 2.5", "kill: \"2.5\" is not a whole number"},
+        {"powerup 18", "powerup: there is no power-up 18 (0 to 17, -1 none)"},
+        {"powerup -2", "powerup: there is no power-up -2 (0 to 17, -1 none)"},
         {"view camera two", "view: \"two\" is not a whole number"},
         {"colwall", "colwall: the level has no colmesh.lwo"},
     };
@@ -297,6 +305,7 @@ TEST_F(ConsoleRace, WhatItCannotDoIsAnsweredAndChangesNothing)
         EXPECT_EQ(answer[0], c.answer) << c.line;
     }
     EXPECT_EQ(race->m_karts[0]->m_forwardSpeed, speed);
+    EXPECT_EQ(race->m_karts[0]->m_powerup, -1);
     EXPECT_EQ(race->m_viewKart[0], 0);
 }
 

@@ -161,6 +161,52 @@ TEST(HudRace, TheRaceFeedsCountdownTimesLapRankCoinsAndPowerup)
     EXPECT_FALSE(rig.shown("HUD/ImgCountdown"));
 }
 
+TEST(HudRace, WhatAKartLeavesBehindItIsSignedInTheSlotForAMoment)
+{
+    DialogRig rig;
+    ASSERT_TRUE(rig.started());
+    rig.setUp(2);
+    // Standing on the grid, so that the race lasts.
+    rig.drivers = [](TestRace&, int32_t) { return new ScriptedController(nullptr); };
+    TestRace& race = rig.startRace();
+    ASSERT_TRUE(race.loaded());
+    rig.go();
+    // Oil, decoy, bananas and hole lie behind the kart, out of the chase
+    // camera's view; a boost, a rocket and a pumpkin are seen as they go.
+    const struct {
+        int32_t kind;
+        const char* sign;
+    } uses[] = {{1, "Powerups/Behind_Oil"}, {4, "Powerups/Behind_Decoy"}, {10, "Powerups/Behind_Ape"},
+                {17, "Powerups/Behind_Brum"}, {0, "Icons/Powerup"},          {3, "Icons/Powerup"},
+                {15, "Icons/Powerup"}};
+    Kart& kart = *race.m_karts[0];
+    for (const auto& use : uses) {
+        SCOPED_TRACE(use.kind);
+        kart.m_powerup = use.kind;
+        rig.frame(0.05);
+        EXPECT_NE(image("HUD/ImgPowerup"), "Icons/Powerup");
+        kart.usePowerup();
+        rig.frame(0.05);
+        EXPECT_EQ(image("HUD/ImgPowerup"), use.sign);
+        rig.runUntil([] { return false; }, 1.0, 0.05);
+        EXPECT_EQ(image("HUD/ImgPowerup"), use.sign);
+        // A second and a half after the use the slot is empty again.
+        EXPECT_TRUE(rig.runUntil([&] { return kart.m_leftBehindSteps == 0; }, 1.0, 0.05));
+        rig.frame(0.05);
+        EXPECT_EQ(image("HUD/ImgPowerup"), "Icons/Powerup");
+    }
+    // A new power-up shows at once, and a respawn clears the sign.
+    kart.m_powerup = 4;
+    kart.usePowerup();
+    kart.m_powerup = 2;
+    rig.frame(0.05);
+    EXPECT_EQ(image("HUD/ImgPowerup"), "Powerups/Powerup_Shield");
+    kart.m_powerup = -1;
+    kart.resetEffects(false);
+    rig.frame(0.05);
+    EXPECT_EQ(image("HUD/ImgPowerup"), "Icons/Powerup");
+}
+
 TEST(HudRace, ValuesAreShapedAsTheyAreShown)
 {
     DialogRig rig;

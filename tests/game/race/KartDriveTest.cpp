@@ -3,12 +3,14 @@
 #include "RaceRig.h"
 
 #include "engine/scene/OdeJointItem.h"
+#include "game/race/HumanKartController.h"
 #include "game/race/Kart.h"
 #include "game/race/VectorOps.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -104,6 +106,72 @@ TEST_F(KartDrive, SteeringTurnsToTheLimitOfTheSpeed)
     m_rig.run(0.3);
     EXPECT_NEAR(steeringAngle(), 10.0f * kDegree, 2.0f * kDegree);
 }
+
+// The same kart driven from the keyboard (key set 1): a key is on or off,
+// and a held key reaches the limit as the computer's full output does. The
+// fixture's kart steers 30 degrees at a standstill, 10 from 12 units a
+// second; the wheels ease towards the limit at the steering rate (0.05 of
+// the way a step), so a tap turns them part of it.
+struct KeyCase {
+    const char* name;
+    double throttleSeconds;
+    bool left;
+    double holdSeconds;
+    float degrees;
+    float within;
+};
+
+const KeyCase kKeyCases[] = {
+    {"LeftAtAStandstill", 0.0, true, 1.0, 30.0f, 1.0f},
+    {"RightAtAStandstill", 0.0, false, 1.0, -30.0f, 1.0f},
+    // About 0.4 of the way (1 - 0.95^10); the frames round the steps.
+    {"ATapOfLeft", 0.0, true, 0.1, 12.0f, 6.0f},
+    {"LeftAtRacingSpeed", 4.0, true, 1.0, 10.0f, 1.0f},
+    {"RightAtRacingSpeed", 4.0, false, 1.0, -10.0f, 1.0f},
+};
+
+class KeyDrive : public ::testing::TestWithParam<KeyCase> {
+protected:
+    void SetUp() override
+    {
+        m_rig.setUp(1);
+        m_rig.make().m_controllerMaker = [this](int32_t) { return new HumanKartController(&m_rig.input, 1); };
+        ASSERT_TRUE(m_rig.load().loaded());
+        m_rig.startRace();
+        m_rig.input.m_keys[0x39] = 0;
+        ASSERT_TRUE(m_rig.race->m_started);
+        ASSERT_FALSE(kart().m_controller->isAI());
+    }
+    Kart& kart() { return *m_rig.race->m_karts[0]; }
+    float steeringAngle()
+    {
+        return float(dJointGetHinge2Angle1(static_cast<OdeJointItem*>(kart().m_wheelJoint[Kart::FL])->m_joint));
+    }
+
+    RaceRig m_rig;
+};
+
+TEST_P(KeyDrive, AHeldKeyTurnsTheWheelsToTheLimitOfTheSpeed)
+{
+    const KeyCase& c = GetParam();
+    const HumanKartController::Keys& keys = HumanKartController::kKeySets[0];
+    uint8_t* held = m_rig.input.m_keys;
+    held[keys.throttle] = c.throttleSeconds > 0.0 ? 1 : 0;
+    m_rig.run(c.throttleSeconds, 0.01);
+    if (c.throttleSeconds > 0.0)
+        ASSERT_GT(kart().m_speed, 12.0f);
+    const uint8_t key = c.left ? keys.left : keys.right;
+    held[key] = 1;
+    m_rig.run(c.holdSeconds, 0.01);
+    EXPECT_NEAR(steeringAngle(), c.degrees * kDegree, c.within * kDegree);
+    // Let go, the wheels come back to the middle.
+    held[key] = 0;
+    m_rig.run(0.05, 0.01);
+    EXPECT_NEAR(steeringAngle(), 0.0f, 0.5f * kDegree);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, KeyDrive, ::testing::ValuesIn(kKeyCases),
+                         [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
 
 TEST_F(KartDrive, SteeringLeftTurnsTowardsTheKartsLeftSide)
 {

@@ -153,7 +153,7 @@ TEST_F(RaceMessages, MalformedMessagesAreRefusedWithAReport)
         MessagePayload payload;
         const char* report;
     };
-    const Vector3 zero{}, ahead{0.0f, 0.0f, 1.0f};
+    const Vector3 zero{}, ahead{0.0f, 0.0f, 1.0f}, left{-1.0f, 0.0f, 0.0f};
     const Case cases[] = {
         {"ready: a kart past the race's", &Race::onReadyMessage, MessagePayload().byte(3), "kart 3 is not in the race"},
         {"ready: a negative kart", &Race::onReadyMessage, MessagePayload().byte(0xFF), "kart -1 is not in the race"},
@@ -178,11 +178,35 @@ TEST_F(RaceMessages, MalformedMessagesAreRefusedWithAReport)
          pose(2, {std::nanf(""), 0, 0}, ahead, zero), "not a number"},
         {"pose: short", &Race::onPoseMessage, MessagePayload().byte(2).vec(zero), "13 bytes long"},
         {"hit: too long", &Race::onHitMessage, MessagePayload().byte(1).byte(3).byte(0).byte(0).byte(0), "5 bytes"},
+        // Numbers all, but none that a kart's machine sends.
+        {"pose: a position far off", &Race::onPoseMessage, pose(2, {1e20f, 0, 0}, ahead, left), "outside the level"},
+        {"pose: a position at the float's end", &Race::onPoseMessage, pose(2, {0, -3e38f, 3e38f}, ahead, left),
+         "outside the level"},
+        {"pose: a position just past the level", &Race::onPoseMessage,
+         pose(2, race().m_levelMax + Vector3{0, 1, 0}, ahead, left), "outside the level"},
+        {"pose: no axes", &Race::onPoseMessage, pose(2, zero, zero, zero), "not of unit length"},
+        {"pose: a forward axis of two", &Race::onPoseMessage, pose(2, zero, ahead * 2.0f, left), "not of unit length"},
+        {"pose: axes at 45 degrees", &Race::onPoseMessage,
+         pose(2, zero, ahead, Vector3{-0.70710678f, 0, 0.70710678f}), "right angles"},
+        {"pose: one axis twice", &Race::onPoseMessage, pose(2, zero, ahead, ahead), "right angles"},
+        {"pose: huge axes", &Race::onPoseMessage, pose(2, zero, {0, 0, 1e20f}, {-3e38f, 0, 0}), "not of unit length"},
+        {"animation: a huge weight", &Race::onAnimationMessage,
+         MessagePayload().byte(2).byte(1).f32(1e20f).f32(0).f32(0).f32(1), "out of range"},
+        {"animation: a negative fade", &Race::onAnimationMessage,
+         MessagePayload().byte(2).byte(1).f32(1).f32(-3e38f).f32(0).f32(1), "out of range"},
+        {"animation: a negative hold", &Race::onAnimationMessage,
+         MessagePayload().byte(2).byte(1).f32(1).f32(0).f32(0).f32(-1), "out of range"},
+        {"animation end: a negative fade", &Race::onAnimationEndMessage, MessagePayload().byte(2).byte(1).f32(-2),
+         "out of range"},
+        {"animation end: a huge fade", &Race::onAnimationEndMessage, MessagePayload().byte(2).byte(1).f32(1e20f),
+         "out of range"},
+        {"finish: a negative time", &Race::onFinishMessage, MessagePayload().byte(2).f32(-1), "out of range"},
+        {"finish: a time past a day", &Race::onFinishMessage, MessagePayload().byte(2).f32(3e38f), "out of range"},
         {"spawn: an unknown kind", &Race::onSpawnMessage,
          MessagePayload().byte(2).byte(99).vec(zero).vec(ahead), "kind 99 leaves no object"},
     };
     Kart& remote = kart(2);
-    const Vector3 before = remote.m_position;
+    const Vector3 before = remote.m_position, forward = remote.m_forward, side = remote.m_side;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         lastErrorText.assignCString("");
@@ -191,7 +215,14 @@ TEST_F(RaceMessages, MalformedMessagesAreRefusedWithAReport)
     }
     EXPECT_EQ(race().m_ready[2], 0);
     EXPECT_EQ(remote.m_finished, 0);
-    EXPECT_FLOAT_EQ(remote.m_position.x, before.x);
+    // The kart keeps its last good pose, and the physics steps on with it.
+    for (const auto& [now, was] : {std::pair{remote.m_position, before}, {remote.m_forward, forward}, {remote.m_side, side}}) {
+        EXPECT_FLOAT_EQ(now.x, was.x);
+        EXPECT_FLOAT_EQ(now.y, was.y);
+        EXPECT_FLOAT_EQ(now.z, was.z);
+    }
+    m_rig.steps(3);
+    EXPECT_TRUE(race().insideLevel(remote.m_position));
     for (int32_t i = 0; i < Kart::kAnimations; ++i)
         EXPECT_FALSE(remote.m_envelope[i].active && i != Kart::AnimDrive) << i;
 }
@@ -207,6 +238,9 @@ protected:
         RelayConfig config;
         config.address = "127.0.0.1";
         config.port = 0;
+        // The race's own checks, behind a relay that forwards every message
+        // (the relay's rules on who may say what are tested with the relay).
+        config.senderChecks = false;
         return config;
     }
     void SetUp() override
@@ -475,17 +509,24 @@ TEST_F(NetworkRace, LapCountsComeFromTheMachineThatDrivesTheKart)
     EXPECT_EQ(remote.m_direction, 2);
     EXPECT_EQ(count(48), 0u) << "a remote kart's counts are never sent from here";
 
-    // What its machine says, bounded: a lap beyond the finish, a check box
-    // and a side that do not exist.
+    // What its machine says, taken only when it is a count of this race:
+    // a lap beyond the finish, a check box or a side that does not exist
+    // are refused and the kart keeps its last good counts.
     const struct {
         MessagePayload counts;
         int32_t lap, direction, lineEntry;
+        bool refused;
     } cases[] = {
-        {MessagePayload().byte(1).byte(0).byte(0).byte(2), 1, 0, 2},
-        {MessagePayload().byte(0x2C).byte(0x01).byte(9).byte(0xFF), 4, 2, 0},
-        {MessagePayload().byte(0xFF).byte(0xFF).byte(1).byte(1), 0, 1, 1},
+        {MessagePayload().byte(1).byte(0).byte(0).byte(2), 1, 0, 2, false},
+        {MessagePayload().byte(0x2C).byte(0x01).byte(0).byte(2), 1, 0, 2, true},
+        {MessagePayload().byte(0x10).byte(0x27).byte(0).byte(2), 1, 0, 2, true},
+        {MessagePayload().byte(0xFF).byte(0xFF).byte(1).byte(1), 1, 0, 2, true},
+        {MessagePayload().byte(2).byte(0).byte(9).byte(1), 1, 0, 2, true},
+        {MessagePayload().byte(2).byte(0).byte(1).byte(0xFF), 1, 0, 2, true},
+        {MessagePayload().byte(4).byte(0).byte(1).byte(1), 4, 1, 1, false},
     };
     for (const auto& c : cases) {
+        lastErrorText.assignCString("");
         sendFromGuest(48, c.counts);
         const auto deadline = std::chrono::steady_clock::now() + 2s;
         bool arrived = false;
@@ -493,9 +534,82 @@ TEST_F(NetworkRace, LapCountsComeFromTheMachineThatDrivesTheKart)
             std::this_thread::sleep_for(1ms);
             frameEnd();
             std::lock_guard<std::recursive_mutex> lock(net.getLock());
-            arrived = remote.m_lap == c.lap && remote.m_direction == c.direction && remote.m_lineEntry == c.lineEntry;
+            arrived = c.refused ? m_reports.last().find("value 48 refused") != std::string::npos
+                                : remote.m_lap == c.lap && remote.m_direction == c.direction &&
+                                      remote.m_lineEntry == c.lineEntry;
         }
-        EXPECT_TRUE(arrived) << remote.m_lap << " " << remote.m_direction << " " << remote.m_lineEntry;
+        EXPECT_TRUE(arrived) << m_reports.last();
+        EXPECT_EQ(remote.m_lap, c.lap);
+        EXPECT_EQ(remote.m_direction, c.direction);
+        EXPECT_EQ(remote.m_lineEntry, c.lineEntry);
     }
     EXPECT_EQ(count(48), 0u) << "what was taken over is not sent back";
+}
+
+TEST_F(NetworkRace, EnergiesComeFromTheMachineThatDrivesTheKartAndOnlyAsEnergies)
+{
+    for (int32_t id : {39, 41})
+        m_guest.addHandler(id, -1, new Recorder(*this, id));
+    NetControl& net = NetControl::getInstance();
+    auto frameEnd = [&] {
+        std::lock_guard<std::recursive_mutex> lock(net.getLock());
+        net.sendValues();
+    };
+    frameEnd();
+    Kart& remote = kart(2);
+    {
+        std::lock_guard<std::recursive_mutex> lock(net.getLock());
+        kart(0).setEnergy(70);
+        remote.setEnergy(30);
+    }
+    frameEnd();
+    EXPECT_EQ(waitFor(39, 1), (std::vector<uint8_t>{70, 0, 0, 0})) << "the kart driven here tells its energy";
+
+    auto energy = [](int32_t value) {
+        const uint32_t bits = uint32_t(value);
+        return MessagePayload().byte(bits & 0xFF).byte((bits >> 8) & 0xFF).byte((bits >> 16) & 0xFF).byte(bits >> 24);
+    };
+    const struct {
+        int32_t id;
+        int32_t value;
+        int32_t remoteAfter;
+        bool refused;
+    } cases[] = {
+        {41, 55, 55, false},
+        {41, 101, 55, true},
+        {41, -1, 55, true},
+        {41, 1000000000, 55, true},
+        {41, 0, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        lastErrorText.assignCString("");
+        sendFromGuest(c.id, energy(c.value));
+        const auto deadline = std::chrono::steady_clock::now() + 2s;
+        bool arrived = false;
+        while (!arrived && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(1ms);
+            frameEnd();
+            std::lock_guard<std::recursive_mutex> lock(net.getLock());
+            arrived = c.refused ? m_reports.last().find("value 41 refused") != std::string::npos
+                                : remote.energy() == c.remoteAfter;
+        }
+        EXPECT_TRUE(arrived) << m_reports.last();
+        EXPECT_EQ(remote.energy(), c.remoteAfter);
+    }
+    // Another machine's word on a kart driven here is not taken; a ready
+    // message sent after it shows it has been handled.
+    sendFromGuest(39, energy(5));
+    sendFromGuest(31, MessagePayload().byte(2));
+    const auto deadline = std::chrono::steady_clock::now() + 2s;
+    bool handled = false;
+    while (!handled && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(1ms);
+        std::lock_guard<std::recursive_mutex> lock(net.getLock());
+        handled = m_rig.race->m_ready[2] != 0;
+    }
+    ASSERT_TRUE(handled);
+    frameEnd();
+    EXPECT_EQ(kart(0).energy(), 70);
+    EXPECT_EQ(count(41), 0u) << "a remote kart's energy is never sent from here";
 }

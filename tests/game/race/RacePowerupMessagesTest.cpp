@@ -23,9 +23,9 @@ MessagePayload hit(int32_t kart, int32_t kind, int32_t attacker, int32_t flags)
     return MessagePayload().byte(kart).byte(kind).byte(attacker).byte(flags);
 }
 
-MessagePayload spawn(int32_t owner, int32_t kind, float px = 0.0f, float dz = 1.0f)
+MessagePayload spawn(int32_t owner, int32_t kind, float px = 0.0f, float dz = 1.0f, float dx = 0.0f)
 {
-    return MessagePayload().byte(owner).byte(kind).f32(px).f32(0.5f).f32(-40.0f).f32(0.0f).f32(0.0f).f32(dz);
+    return MessagePayload().byte(owner).byte(kind).f32(px).f32(0.5f).f32(-40.0f).f32(dx).f32(0.0f).f32(dz);
 }
 
 class RacePowerupMessages : public testing::Test {
@@ -126,11 +126,18 @@ TEST_F(RacePowerupMessages, SpawnsNamingNoKartNoKindOrNoNumberAreRefusedWithARep
     const Case cases[] = {
         {"an owner past the race's", spawn(5, 3), "kart 5 is not in the race"},
         {"a negative owner", spawn(0x80, 3), "kart -128 is not in the race"},
-        {"a kind that leaves nothing", spawn(0, 2), "kind 2 leaves no object"},
-        {"a kind past the last", spawn(0, 100), "kind 100 leaves no object"},
-        {"a position that is no number", spawn(0, 3, std::nanf("")), "not a number"},
-        {"an endless direction", spawn(0, 3, 0.0f, INFINITY), "not a number"},
-        {"a short message", MessagePayload().byte(0).byte(3).f32(1.0f), "6 bytes long"},
+        {"a kind that leaves nothing", spawn(2, 2), "kind 2 leaves no object"},
+        {"a kind past the last", spawn(2, 100), "kind 100 leaves no object"},
+        {"a position that is no number", spawn(2, 3, std::nanf("")), "not a number"},
+        {"an endless direction", spawn(2, 3, 0.0f, INFINITY), "not a number"},
+        {"a short message", MessagePayload().byte(2).byte(3).f32(1.0f), "6 bytes long"},
+        // Numbers, but none a kart's machine sends.
+        {"a kart this machine drives", spawn(0, 3), "kart 0 is driven here"},
+        {"a position far off", spawn(2, 3, 1e20f), "outside the level"},
+        {"a position at the float's end", spawn(2, 3, -3e38f), "outside the level"},
+        {"no direction", spawn(2, 3, 0.0f, 0.0f), "not of unit length"},
+        {"a huge direction", spawn(2, 3, 0.0f, 1e20f), "not of unit length"},
+        {"a direction of two", spawn(2, 3, 0.0f, 1.2f, 1.6f), "not of unit length"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 TEST(RaceView, TwoPlayersShareTheScreenTopAndBottom)
@@ -70,6 +72,26 @@ TEST_F(ChaseCamera, FollowsOnALeashThatGrowsWithSpeed)
     }
     EXPECT_GT(kart().m_speed, 5.0f);
     EXPECT_FLOAT_EQ(race().m_cameras[0]->m_zoomFactor.evaluate(0.0), race().m_cameraFov[0]);
+}
+
+TEST_F(ChaseCamera, StartsBehindAKartThatIsPutBack)
+{
+    m_rig.run(1.0);
+    // The camera followed the kart off the road: far to its side.
+    Camera* camera = race().m_cameras[0];
+    const Vector3 side = vec::unit(Vector3{kart().m_forward.z, 0.0f, -kart().m_forward.x});
+    const Vector3 off = kart().m_position + side * 30.0f + Vector3{0.0f, 2.0f, 0.0f};
+    const float at[3] = {off.x, off.y, off.z};
+    camera->setPosition(at);
+    camera->invalidateMatrices();
+    race().respawnKart(0);
+    m_rig.frame(0.01);
+    // Behind the kart on its line, not pulled in from the side.
+    const Vector3 from = camera->position(0.0) - kart().m_position;
+    const Vector3 forward = vec::unit(Vector3{kart().m_forward.x, 0.0f, kart().m_forward.z});
+    const Vector3 across = vec::unit(Vector3{forward.z, 0.0f, -forward.x});
+    EXPECT_LT(vec::dot(from, forward), -race().m_cameraDistance[0] * 0.7f);
+    EXPECT_LT(std::fabs(vec::dot(from, across)), 1.0f);
 }
 
 TEST_F(ChaseCamera, LookingBackWhileTheControlIsHeld)

@@ -250,16 +250,24 @@ TEST_P(ShippedDust, TheWheelsThrowTheGroundsDust)
         }
         return live;
     };
-    // Along the first AI line, off the road on either side until the
-    // wheels throw this ground's dust.
-    const Path& path = race->m_paths[0];
-    ASSERT_TRUE(path.usable());
+    // Along the road, on the verge either side (between the kerb and the
+    // barrier), until the wheels throw this ground's dust. These levels'
+    // second and third AI lines lie as far left as right of the road's
+    // middle.
+    ASSERT_GE(race->m_pathCount, 3);
+    const Path& left = race->m_paths[1];
+    const Path& right = race->m_paths[2];
+    ASSERT_TRUE(left.usable() && right.usable());
     drive = [](ScriptedController& c) { c.m_throttle = 1.0f; };
     bool dusty = false;
-    for (float s = 40.0f; s < path.totalLength && !dusty; s += 60.0f)
-        for (float across : {9.0f, -9.0f, 12.0f, -12.0f}) {
-            const Vector3 at = path.pointAtDistance(s);
-            const Vector3 along = vec::unit(path.pointAtDistance(s + 1.0f) - at);
+    for (float s = 40.0f; s < left.totalLength && !dusty; s += 60.0f)
+        for (float across : {9.5f, -9.5f}) {
+            const Vector3 l = left.pointAtDistance(s);
+            Vector3 along;
+            float lateral = 0.0f;
+            const Vector3 r = right.closestPoint(l, along, lateral);
+            const Vector3 at = (l + r) * 0.5f;
+            along = vec::unit(left.pointAtDistance(s + 1.0f) - l);
             const Vector3 aside = vec::unit(Vector3{along.z, 0.0f, -along.x}) * across;
             own.setTransform(at + aside + Vector3{0.0f, 0.5f, 0.0f}, {0.0f, std::atan2(along.x, along.z), 0.0f});
             for (int32_t f = 0; f < 14 && liveDust() < 20; ++f)

@@ -9,6 +9,7 @@
 // lines.
 #include "game/net/NetServer.h"
 
+#include "support/LanWire.h"
 #include "support/LoopbackPeer.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +28,9 @@
 #include <map>
 #include <memory>
 #include <sstream>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -63,6 +66,9 @@ public:
             setenv("VORLUND_LAN_FINISH", std::to_string(finishAfter).c_str(), 1);
             setenv("VORLUND_RELAY_ADDRESS", "127.0.0.1", 1);
             setenv("VORLUND_RELAY_PORT", std::to_string(port).c_str(), 1);
+            // A copy under ThreadSanitizer on a busy machine may take longer
+            // than a player ever would between its join and the lobby.
+            setenv("VORLUND_RELAY_ENTRY_TIME", "60", 1);
             for (const auto& [name, value] : settings)
                 setenv(name.c_str(), value.c_str(), 1);
             execl(VORLUND_LAN_COPY, VORLUND_LAN_COPY, "--gtest_brief=1", static_cast<char*>(nullptr));
@@ -135,6 +141,10 @@ public:
             close(m_input);
         m_input = -1;
     }
+    // The process stops (SIGSTOP) and goes on (SIGCONT), as under a
+    // debugger or on a machine that sleeps.
+    void freeze() { kill(m_pid, SIGSTOP); }
+    void thaw() { kill(m_pid, SIGCONT); }
     void vanish()
     {
         kill(m_pid, SIGKILL);
@@ -275,6 +285,194 @@ TEST_F(LanGame, AHostThatVanishesSendsItsGuestBackToTheMenuWithAMessage)
     EXPECT_NE(menu.find("notice The connection to the game was lost."), std::string::npos) << menu;
     guest.stop();
     EXPECT_EQ(guest.status(), 0);
+}
+
+// Three copies race; one stops for 15 s. After the stall time the relay
+// drops it: the others read that it left and its kart leaves the road,
+// their race runs to its results, and the stopped copy, going on, is told
+// that its game was lost.
+TEST_F(LanGame, ACopyThatStopsInARaceIsDroppedAndToldWhenItGoesOn)
+{
+    Copy host("host", 25.0, m_port, {{"VORLUND_LAN_PLAYERS", "3"}});
+    ASSERT_NE(host.waitLine("lobby"), "");
+    Copy frozen("guest", 100.0, m_port, {{"VORLUND_LAN_NAME", "Frozen"}});
+    ASSERT_NE(frozen.waitLine("lobby"), "");
+    Copy guest("guest", 25.0, m_port, {{"VORLUND_LAN_NAME", "Guest"}});
+    for (Copy* copy : {&host, &frozen, &guest})
+        ASSERT_EQ(copy->waitLine("racing"), "racing 7");
+    frozen.freeze();
+    const auto stopped = std::chrono::steady_clock::now();
+    for (Copy* copy : {&host, &guest}) {
+        EXPECT_EQ(copy->waitLine("race message"), "race message Frozen left the game.");
+        EXPECT_EQ(copy->waitLine("kart 1 left"), "kart 1 left, now at height -500");
+    }
+    // Stopped for 15 s whenever the others heard of it.
+    std::this_thread::sleep_until(stopped + std::chrono::seconds(15));
+    frozen.thaw();
+    const std::string menu = frozen.waitLine("menu");
+    EXPECT_NE(menu.find("notice The connection to the game was lost."), std::string::npos) << menu;
+    ASSERT_NE(host.waitLine("results"), "");
+    ASSERT_NE(guest.waitLine("results"), "");
+    // The same places everywhere, and the same times but for the kart that
+    // left, which each machine estimates for itself.
+    auto hostResults = results(host.lines());
+    auto guestResults = results(guest.lines());
+    ASSERT_EQ(hostResults.size(), 7u);
+    ASSERT_EQ(guestResults.size(), 7u);
+    EXPECT_EQ(hostResults[1].substr(0, hostResults[1].find(" time")), guestResults[1].substr(0, guestResults[1].find(" time")));
+    hostResults.erase(1);
+    guestResults.erase(1);
+    EXPECT_EQ(hostResults, guestResults);
+    for (Copy* copy : {&host, &frozen, &guest})
+        copy->stop();
+    for (Copy* copy : {&host, &frozen, &guest})
+        EXPECT_EQ(copy->status(), 0);
+}
+
+TEST_F(LanGame, AHostThatLeavesTheRaceTellsItsGuestSo)
+{
+    Copy host("host", 100.0, m_port);
+    ASSERT_NE(host.waitLine("lobby"), "");
+    Copy guest("guest", 100.0, m_port);
+    ASSERT_NE(host.waitLine("racing"), "");
+    ASSERT_NE(guest.waitLine("racing"), "");
+    host.tell("leave");
+    const std::string menu = guest.waitLine("menu");
+    EXPECT_NE(menu.find("notice The host left the game."), std::string::npos) << menu;
+    guest.stop();
+    host.stop();
+    EXPECT_EQ(guest.status(), 0);
+}
+
+namespace {
+
+// The last line that begins with `prefix`, "" when none came.
+std::string lastLine(const std::vector<std::string>& lines, const std::string& prefix)
+{
+    for (auto it = lines.rbegin(); it != lines.rend(); ++it)
+        if (it->compare(0, prefix.size(), prefix) == 0)
+            return *it;
+    return "";
+}
+
+// Everything a guest may not say in a lobby: for the host's and the other
+// guest's slots, and for the game.
+const std::vector<std::pair<uint16_t, Bytes>>& forgedLobby()
+{
+    static const std::vector<std::pair<uint16_t, Bytes>> forged = {
+        {wire::LobbyName, wire::name(0, "Owned")},   {wire::LobbyName, wire::name(2, "Owned")},
+        {wire::LobbyKart, wire::slotValue(0, 6)},    {wire::LobbyKart, wire::slotValue(2, 6)},
+        {wire::LobbyReady, wire::slotValue(0, 1)},   {wire::LobbyReady, wire::slotValue(2, 1)},
+        {wire::LobbyCcm, {2}},                       {wire::LobbyGame, {3}},
+        {wire::LobbyLaps, {8}},                      {wire::LobbyTrack, {1}},
+        {wire::LobbyStart, {3}},                     {wire::LobbyLeave, {2}},
+        {wire::LobbyLeave, {0}},                     {wire::Lock, {1}},
+    };
+    return forged;
+}
+
+} // namespace
+
+// A hostile guest speaking the wire format sends every message it may not
+// send: the host's and the other guest's lobbies stay as they were, and
+// they see its own name change that came after.
+TEST_F(LanGame, AGuestsForgedMessagesChangeNothingInTheOthersLobbies)
+{
+    Copy host("host", 0.0, m_port, {{"VORLUND_LAN_STAY", "lobby"}, {"VORLUND_LAN_NAME", "Hostess"}});
+    ASSERT_NE(host.waitLine("lobby"), "");
+    WirePeer hostile;
+    ASSERT_EQ(hostile.join(m_port, false, wire::lobbyEntry(1, "Mallory", 5)), 1);
+    Copy guest("guest", 0.0, m_port, {{"VORLUND_LAN_STAY", "lobby"}, {"VORLUND_LAN_NAME", "Guest"}});
+    ASSERT_NE(guest.waitLine("lobby"), "");
+    for (Copy* copy : {&host, &guest})
+        ASSERT_TRUE(copy->saw("rows Hostess|Mallory|Guest|||"));
+    hostile.drain();
+    const std::string hostBefore = lastLine(host.lines(), "settings");
+    const std::string guestBefore = lastLine(guest.lines(), "settings");
+    ASSERT_NE(hostBefore, "");
+
+    for (const auto& [id, payload] : forgedLobby())
+        ASSERT_TRUE(hostile.send(id, payload));
+    hostile.send(wire::LobbyName, wire::name(1, "Marker"));
+    for (Copy* copy : {&host, &guest})
+        EXPECT_TRUE(copy->saw("rows Hostess|Marker|Guest|||")) << "the hostile guest's own name did not come";
+    EXPECT_EQ(lastLine(host.lines(), "settings"), hostBefore);
+    EXPECT_EQ(lastLine(guest.lines(), "settings"), guestBefore);
+    for (Copy* copy : {&host, &guest}) {
+        EXPECT_EQ(lastLine(copy->lines(), "message"), "");
+        EXPECT_EQ(lastLine(copy->lines(), "menu"), "");
+    }
+    for (Copy* copy : {&host, &guest})
+        copy->stop();
+    EXPECT_EQ(guest.status(), 0);
+    EXPECT_EQ(host.status(), 0);
+}
+
+// In a race the hostile guest sends, for the host's kart, the other guest's
+// and a computer's, poses far off the level, finishes, lap counts, energies,
+// animations, power-ups and ready messages: the race runs on to the same
+// results on both machines, their karts' finishes their own.
+TEST_F(LanGame, AGuestsForgedRaceMessagesChangeNothingInTheRace)
+{
+    Copy host("host", 3.0, m_port);
+    ASSERT_NE(host.waitLine("lobby"), "");
+    WirePeer hostile;
+    ASSERT_EQ(hostile.join(m_port, false, wire::lobbyEntry(1, "Mallory", 5)), 1);
+    Copy guest("guest", 3.0, m_port);
+    ASSERT_NE(guest.waitLine("lobby"), "");
+    std::atomic<bool> stop{false}, forged{false};
+    std::thread player([&] {
+        hostile.ready();
+        bool readySent = false;
+        int poses = 0;
+        while (!stop) {
+            const auto chunk = hostile.peer().read(std::chrono::milliseconds(50));
+            if (hostile.peer().atEnd())
+                return;
+            if (!chunk)
+                continue;
+            // Its own kart is ready when the others' are; it never moves.
+            if (chunk->id == wire::KartReady && !readySent) {
+                readySent = true;
+                hostile.send(wire::KartReady, {1});
+                hostile.send(wire::KartReady, {0});
+                hostile.send(wire::KartReady, {2});
+            }
+            if (chunk->id != wire::Pose || ++poses != 100)
+                continue;
+            for (int kart : {0, 2, 3}) {
+                hostile.send(wire::Pose, wire::pose(kart, {1e20f, -3e38f, 1e20f}, {0, 0, 0}, {1, 1, 0}));
+                hostile.send(wire::Finish, wire::finish(kart, 1.0f));
+                hostile.send(wire::kLapStateId + kart, wire::lapState(10000, 1, 0));
+                hostile.send(wire::kEnergyId + kart, dwordBytes(0));
+                hostile.send(wire::AnimationStart, wire::animationStart(kart, 3, 1e20f, -1, -1, 1e20f));
+                hostile.send(wire::AnimationEnd, wire::animationEnd(kart, 3, -1));
+                hostile.send(wire::Spawn, wire::spawn(kart, 2, {1e20f, 0, 0}, {0, 0, 0}));
+            }
+            // Its own kart finishes, as any player's does.
+            hostile.send(wire::Finish, wire::finish(1, 2.0f));
+            forged = true;
+        }
+    });
+    const std::string racing = host.waitLine("racing");
+    EXPECT_EQ(racing, "racing 7");
+    EXPECT_EQ(guest.waitLine("racing"), racing);
+    ASSERT_NE(host.waitLine("results"), "");
+    ASSERT_NE(guest.waitLine("results"), "");
+    stop = true;
+    player.join();
+    EXPECT_TRUE(forged) << "the race ended before the hostile guest sent its forgeries";
+    const auto hostResults = results(host.lines());
+    const auto guestResults = results(guest.lines());
+    ASSERT_EQ(hostResults.size(), 7u);
+    EXPECT_EQ(hostResults, guestResults) << "the same ranks and finish times on both";
+    for (int kart : {0, 2, 3})
+        EXPECT_EQ(hostResults.at(kart).find("time 0x1p+0"), std::string::npos) << hostResults.at(kart);
+    EXPECT_EQ(lastLine(host.lines(), "kart 0 left"), "");
+    for (Copy* copy : {&host, &guest})
+        copy->stop();
+    EXPECT_EQ(guest.status(), 0);
+    EXPECT_EQ(host.status(), 0);
 }
 
 namespace {

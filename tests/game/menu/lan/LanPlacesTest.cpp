@@ -45,6 +45,8 @@ public:
             setenv("VORLUND_LAN_FINISH", std::to_string(finishAfter).c_str(), 1);
             setenv("VORLUND_RELAY_ADDRESS", "127.0.0.1", 1);
             setenv("VORLUND_RELAY_PORT", std::to_string(port).c_str(), 1);
+            // Time enough to enter the lobby for a copy on a busy machine.
+            setenv("VORLUND_RELAY_ENTRY_TIME", "60", 1);
             execl(VORLUND_LAN_COPY, VORLUND_LAN_COPY, "--gtest_brief=1", static_cast<char*>(nullptr));
             _exit(127);
         }

@@ -12,11 +12,14 @@
 // results, or for the menu if the game went away under it, and stays until
 // its standard input closes. With VORLUND_LAN_STAY=lobby host and guest stay
 // in the lobby instead and tell what it shows (its rows, its message line,
-// the host label); "escape" on standard input presses Escape there.
+// the host label, the game's settings and who is ready); "escape" on
+// standard input presses Escape there. In a
+// race, "leave" on standard input leaves it through the pause dialog.
 // "prober" joins each address of VORLUND_LAN_PROBES in turn (one marked
 // "cancel:" is given up with Escape while it connects) and tells each
 // failure, then tries to create a game. The player's name is the profile's:
-// VORLUND_LAN_NAME. With VORLUND_LAN_PLACES=1 the race is the one that
+// VORLUND_LAN_NAME. The host waits for VORLUND_LAN_PLAYERS players (two
+// unless set). With VORLUND_LAN_PLACES=1 the race is the one that
 // watches the places (LanPlaces.h).
 #include "LanPlaces.h"
 #include "MenuRig.h"
@@ -52,6 +55,7 @@ namespace {
 
 constexpr uint8_t kSpaceKey = 0x39;
 constexpr uint8_t kUpKey = 0xC8;
+constexpr uint8_t kEscapeKey = 0x01;
 // How long, in real time, the copy waits for anything before it gives up:
 // only a copy that would otherwise hang gets there. A copy under
 // ThreadSanitizer on a machine busy at several times its cores took over a
@@ -156,8 +160,15 @@ public:
             say("lobby");
             if (m_stay == "lobby")
                 return stayInLobby();
-            // Everyone but the host is ready: the start button says so.
-            if (!until([this] { return !m_rig->window("Lobby/BtnStart")->isDisabled(); }))
+            // Everyone but the host is ready: the start button says so; with
+            // VORLUND_LAN_PLAYERS, once that many players are in the lobby.
+            const int players = std::atoi(env("VORLUND_LAN_PLAYERS", "2").c_str());
+            if (!until([this, players] {
+                    int named = 0;
+                    for (int row = 1; row <= 6; ++row)
+                        named += text(("Lobby/ImgPlayerList/LblName0" + std::to_string(row)).c_str()).empty() ? 0 : 1;
+                    return named >= players && !m_rig->window("Lobby/BtnStart")->isDisabled();
+                }))
                 return false;
             m_rig->click("Lobby/BtnStart");
         } else {
@@ -259,12 +270,32 @@ private:
     }
     std::string text(const char* path) const { return m_rig->window(path)->getText().c_str(); }
 
+    // What the lobby shows of the game and its players besides their
+    // names: class, laps, kind, track, each row's kart and ready icon, and
+    // whether Start can be pressed.
+    std::string lobbySettings() const
+    {
+        std::string out = text("Lobby/LblCcm") + "|" + text("Lobby/LblLaps") + "|" + text("Lobby/LblGame") + "|" +
+                          text("Lobby/ImgTrack") + "|";
+        for (int row = 1; row <= 6; ++row) {
+            const std::string ready = m_rig->window("Lobby/ImgPlayerList/ImgReady0" + std::to_string(row))
+                                          ->getProperty("Image").c_str();
+            const std::string kart = m_rig->window("Lobby/ImgPlayerList/ImgKart0" + std::to_string(row))
+                                         ->getProperty("Image").c_str();
+            out += ready.find("IconReady") != std::string::npos     ? "R"
+                   : ready.find("IconWaiting") != std::string::npos ? "W"
+                                                                     : "-";
+            out += kart.find("PortraitsSmall") != std::string::npos ? kart.substr(kart.rfind('/') + 1) + " " : "- ";
+        }
+        return out + (m_rig->window("Lobby/BtnStart")->isDisabled() ? "start off" : "start on");
+    }
+
     // In the lobby until told to stop: what it shows as it changes, Escape
     // when the test says so, and what the menu says once out of it.
     bool stayInLobby()
     {
         say("host-label " + text("Lobby/ImgPlayerList/LblHost"));
-        std::string rows, message;
+        std::string rows, message, settings;
         const auto deadline = std::chrono::steady_clock::now() + 3 * kPatience;
         while (std::chrono::steady_clock::now() < deadline) {
             const std::string command = heard();
@@ -287,6 +318,10 @@ private:
             if (line != message && !line.empty())
                 say("message " + line);
             message = line;
+            const std::string now2 = lobbySettings();
+            if (now2 != settings)
+                say("settings " + now2);
+            settings = now2;
         }
         say("timeout on " + where());
         return false;
@@ -362,9 +397,19 @@ private:
         m_rig->input.m_keys[kUpKey] = 1;
         std::string message;
         bool departed[Race::kMaxKarts] = {};
+        bool leaving = false;
         const bool ended = until([&] {
             if (Race::current() != race)
                 return true;
+            // "leave": the player pauses the race and leaves it.
+            if (!leaving && heard() == "leave") {
+                leaving = true;
+                m_rig->input.m_keys[kEscapeKey] = 1;
+                frame();
+                m_rig->input.m_keys[kEscapeKey] = 0;
+                m_rig->click("Pause/BtnExit");
+                return false;
+            }
             // Who left, as the message line says it and as the road shows.
             CEGUI::Window* line = m_rig->window("HUD/LblMessage");
             const std::string now = line && line->isVisible() ? line->getText().c_str() : "";
@@ -390,7 +435,7 @@ private:
         if (!ended)
             return false;
         if (Race::current() != race)
-            return backInTheMenu();
+            return leaving ? linger() : backInTheMenu();
         const double seconds = race->raceClock() - startClock;
         int32_t driven = 0;
         for (int32_t i = 0; i < race->m_kartCount; ++i) {
