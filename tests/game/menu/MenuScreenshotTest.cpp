@@ -14,9 +14,12 @@
 #include "support/RendererRig.h"
 #include "tools/lib/PngWriter.h"
 
+#include <CEGUI/PropertyHelper.h>
 #include <CEGUI/Window.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <set>
@@ -126,6 +129,58 @@ protected:
         }
     }
 
+    // Every credits line between the bands stands out from what is drawn
+    // behind it: the contrast of its text colour with the brighter part of
+    // the picture under it, with the lines hidden, is that of readable text.
+    void expectCreditsLinesReadOnTheirBackground()
+    {
+        CEGUI::Window* root = m_rig->window("Credits");
+        ASSERT_NE(root, nullptr);
+        std::vector<CEGUI::Window*> lines;
+        for (size_t i = 0; i < root->getChildCount(); ++i) {
+            CEGUI::Window* child = root->getChildAtIdx(i);
+            const CEGUI::Rectf r = child->getUnclippedOuterRect().get();
+            if (child->getType() == "Speed/StaticText" && child->getName() != "LblBack" &&
+                child->getName() != "LblHeader" && !child->getText().empty() && r.top() > 0.16f * float(m_height) &&
+                r.bottom() < 0.85f * float(m_height))
+                lines.push_back(child);
+        }
+        ASSERT_GE(lines.size(), 3u);
+        for (CEGUI::Window* line : lines)
+            line->hide();
+        m_rig->frame(0.0);
+        const std::vector<D3DCOLOR> behind = pixels(RECT{0, 0, m_width, m_height});
+        for (CEGUI::Window* line : lines)
+            line->show();
+        auto luminance = [](D3DCOLOR c) {
+            auto channel = [](uint32_t v) {
+                const double s = double(v & 0xFF) / 255.0;
+                return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+            };
+            return 0.2126 * channel(c >> 16) + 0.7152 * channel(c >> 8) + 0.0722 * channel(c);
+        };
+        for (CEGUI::Window* line : lines) {
+            SCOPED_TRACE(line->getText().c_str());
+            // The text's own colour, the darkest of its corners.
+            const CEGUI::ColourRect colours =
+                CEGUI::PropertyHelper<CEGUI::ColourRect>::fromString(line->getProperty("TextColours"));
+            double text = 1.0;
+            for (const CEGUI::Colour& c : {colours.d_top_left, colours.d_top_right, colours.d_bottom_left,
+                                           colours.d_bottom_right})
+                text = std::min(text, luminance(c.getARGB()));
+            // The brightest tenth of what lies behind the line.
+            const RECT r = rectOf(line);
+            std::vector<double> back;
+            for (LONG y = r.top; y < r.bottom; ++y)
+                for (LONG x = r.left; x < r.right; ++x)
+                    back.push_back(luminance(behind[size_t(y) * size_t(m_width) + size_t(x)]));
+            ASSERT_FALSE(back.empty());
+            std::sort(back.begin(), back.end());
+            const double bright = back[back.size() * 9 / 10];
+            EXPECT_GE((text + 0.05) / (bright + 0.05), 4.5) << "text " << text << " on " << bright;
+        }
+    }
+
     int m_width = 1024;
     int m_height = 768;
     RendererRig m_gl;
@@ -175,6 +230,8 @@ TEST_F(MenuScreenshots, EveryScreenIsDrawnWithItsTitle)
         save(screen, picture);
         if (screen == "Shop")
             expectPartTilesKeepTheirPriceClearOfThePips(picture);
+        if (screen == "Credits")
+            expectCreditsLinesReadOnTheirBackground();
         // Something is drawn: many colours, and not only the clear colour.
         std::set<D3DCOLOR> colours(picture.begin(), picture.end());
         EXPECT_GT(colours.size(), 200u);
