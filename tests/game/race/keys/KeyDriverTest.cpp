@@ -228,11 +228,13 @@ protected:
         EXPECT_LE(names.size(), size_t(kCircuitSlots));
         if (size_t(slot) >= names.size())
             return nullptr;
-        m_level = config.findLevel(names[size_t(slot)]);
-        EXPECT_NE(m_level, nullptr);
-        if (!m_level)
+        // The record lives as long as the rig: the name outlives it.
+        const LevelInfo* level = config.findLevel(names[size_t(slot)]);
+        EXPECT_NE(level, nullptr);
+        if (!level)
             return nullptr;
-        RaceSetup& setup = rig.setUp(1, computer ? 4 : 1, m_level->name);
+        m_levelName = level->name;
+        RaceSetup& setup = rig.setUp(1, computer ? 4 : 1, m_levelName);
         // Each circuit in a kart of its own: their handling differs.
         const std::vector<KartInfo>& karts = config.karts();
         setup.kartName[0] = m_kartName = karts[size_t(slot) % karts.size()].name;
@@ -267,13 +269,13 @@ protected:
         EXPECT_EQ(watch.lapTimes.size(), size_t(kLaps)) << "the computer did not finish";
         if (watch.lapTimes.empty())
             return 0.0f;
-        std::printf("%s, %s, computer:%s\n", m_level->name.c_str(), m_kartName.c_str(), laps(watch.lapTimes).c_str());
+        std::printf("%s, %s, computer:%s\n", m_levelName.c_str(), m_kartName.c_str(), laps(watch.lapTimes).c_str());
         return *std::min_element(watch.lapTimes.begin(), watch.lapTimes.end());
     }
 
     ArchiveFile m_data;
     DiskFile m_disk{""};
-    const LevelInfo* m_level = nullptr;
+    std::string m_levelName;
     std::string m_kartName;
 };
 
@@ -281,13 +283,13 @@ TEST_P(KeysOnCircuit, APersonAtTheKeysDrivesThreeLapsNearTheComputersPace)
 {
     const auto [slot, rate] = GetParam();
     const float best = computersBestLap(slot);
-    if (!m_level)
+    if (m_levelName.empty())
         GTEST_SKIP() << "no circuit " << slot;
-    SCOPED_TRACE(m_level->name + " at " + std::to_string(rate) + " frames a second");
+    SCOPED_TRACE(m_levelName + " at " + std::to_string(rate) + " frames a second");
     // Open: on glacier at 30 frames a second the driver slides onto the snow
     // twice in a lap (five times in three laps), though its laps are well
     // inside the pace.
-    if (m_level->name == "glacier" && rate == 30)
+    if (m_levelName == "glacier" && rate == 30)
         GTEST_SKIP() << "glacier at 30 frames a second leaves the road twice a lap";
     ASSERT_GT(best, 0.0f);
 
@@ -311,7 +313,7 @@ TEST_P(KeysOnCircuit, APersonAtTheKeysDrivesThreeLapsNearTheComputersPace)
     for (int32_t n : watch.offRoad)
         offRoad += n;
     std::printf("%s, %s, keys at %d fps:%s (computer's best %.1f), off the road %d times\n",
-                m_level->name.c_str(), m_kartName.c_str(), rate, laps(watch.lapTimes).c_str(), double(best),
+                m_levelName.c_str(), m_kartName.c_str(), rate, laps(watch.lapTimes).c_str(), double(best),
                 offRoad);
     ASSERT_EQ(watch.lapTimes.size(), size_t(kLaps)) << "the driver did not finish in " << kRaceLimit << " s";
     for (int32_t lap = 1; lap <= kLaps; ++lap) {
