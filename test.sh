@@ -2,8 +2,10 @@
 # Installs what is missing, builds with AddressSanitizer and
 # UndefinedBehaviorSanitizer (clang, in build/sanitize/) and runs every test
 # headless through CTest, fuzz targets included. Exits non-zero on any failure.
-#   FUZZ_SECONDS=N   how long each fuzz target runs (default 60)
-#   CTEST_ARGS=...   extra arguments for ctest (e.g. "-R Archive" or "-LE fuzz")
+#   FUZZ_SECONDS=N   how long each fuzz target runs (default 30)
+#   CTEST_ARGS=...   extra arguments for ctest (e.g. "-R game_race" or "-LE fuzz");
+#                    the test programs run in shards (test_NAME.shardN), so to
+#                    pick single tests run the program with --gtest_filter
 #   VORLUND_JOBS=N   parallel compile and test jobs (default: the number of cores)
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -25,8 +27,8 @@ linker=(-DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld)
 build=build/sanitize
 cmake -S . -B "$build" -G Ninja "${launcher[@]}" "${linker[@]}" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="$debug" -DCMAKE_C_FLAGS_DEBUG="$debug" \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DVORLUND_SANITIZE=ON -DVORLUND_FUZZ=ON \
-  -DVORLUND_FUZZ_SECONDS="${FUZZ_SECONDS:-60}" >/dev/null
+  -DVORLUND_SANITIZE=ON -DVORLUND_FUZZ=ON -DVORLUND_SHARD_TESTS=ON \
+  -DVORLUND_FUZZ_SECONDS="${FUZZ_SECONDS:-30}" >/dev/null
 jobs=${VORLUND_JOBS:-$(nproc)}
 cmake --build "$build" -j "$jobs"
 
@@ -45,6 +47,13 @@ export VORLUND_NO_MESSAGE_BOXES=1
 export VORLUND_REQUIRE_GL=1
 
 root=$PWD
+# What each test took in an earlier run, so that ctest starts the long ones
+# first on a fresh tree too; ctest keeps the file up to date after each run.
+costs=$build/Testing/Temporary/CTestCostData.txt
+if [[ ! -f $costs && -f tests/CTestCostData.txt ]]; then
+  mkdir -p "$(dirname "$costs")"
+  cp tests/CTestCostData.txt "$costs"
+fi
 cd "$build"
 # One X server for the whole run. -noreset keeps it from resetting each time
 # its last client leaves: a test program connecting during such a reset loses

@@ -53,11 +53,18 @@ function(vorlund_library name folder)
   endif()
 endfunction()
 
-# vorlund_test(NAME FOLDER [RECURSE] LIBS ... [LABELS ...] [COST N]): one
-# GoogleTest program per test folder (with its sub-folders under RECURSE); its
-# tests carry the labels and the cost.
+# With VORLUND_SHARD_TESTS a program given SHARDS runs as that many processes,
+# each taking every SHARDS-th of its tests (GoogleTest's sharding), instead of
+# one process per test: a sanitized program's start, and a GL test's first
+# context, cost a second or more of CPU each, far more than most tests take.
+# Every test still runs once; a failing shard prints the failing tests' names.
+option(VORLUND_SHARD_TESTS "Run the test programs in shards of many tests per process" OFF)
+
+# vorlund_test(NAME FOLDER [RECURSE] LIBS ... [LABELS ...] [COST N] [SHARDS N]):
+# one GoogleTest program per test folder (with its sub-folders under RECURSE);
+# its tests carry the labels and the cost.
 function(vorlund_test name folder)
-  cmake_parse_arguments(ARG "RECURSE" "COST" "LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "RECURSE" "COST;SHARDS" "LIBS;LABELS" ${ARGN})
   if(ARG_RECURSE)
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
   else()
@@ -76,6 +83,15 @@ function(vorlund_test name folder)
   # Long programs start first under ctest -j, beside the many short ones.
   if(ARG_COST)
     list(APPEND properties COST ${ARG_COST})
+  endif()
+  if(VORLUND_SHARD_TESTS AND ARG_SHARDS)
+    math(EXPR last "${ARG_SHARDS} - 1")
+    foreach(index RANGE ${last})
+      add_test(NAME ${name}.shard${index} COMMAND test_${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+      set_tests_properties(${name}.shard${index} PROPERTIES ${properties}
+        ENVIRONMENT "GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${index}")
+    endforeach()
+    return()
   endif()
   if(properties)
     list(PREPEND properties PROPERTIES)
