@@ -206,9 +206,7 @@ std::string laps(const std::vector<float>& times)
     return out;
 }
 
-using KeyCase = std::tuple<int32_t, int32_t>; // circuit slot, frames per second
-
-class KeysOnCircuit : public ::testing::TestWithParam<KeyCase> {
+class KeysOnCircuit : public ::testing::TestWithParam<int32_t> { // circuit slot
 protected:
     void SetUp() override
     {
@@ -279,54 +277,55 @@ protected:
     std::string m_kartName;
 };
 
+// One case a circuit: the computer's pace is taken once and the driver then
+// laps the circuit at each frame rate.
 TEST_P(KeysOnCircuit, APersonAtTheKeysDrivesThreeLapsNearTheComputersPace)
 {
-    const auto [slot, rate] = GetParam();
+    const int32_t slot = GetParam();
     const float best = computersBestLap(slot);
     if (m_levelName.empty())
         GTEST_SKIP() << "no circuit " << slot;
-    SCOPED_TRACE(m_levelName + " at " + std::to_string(rate) + " frames a second");
-    // Open: on glacier at 30 frames a second the driver slides onto the snow
-    // twice in a lap (five times in three laps), though its laps are well
-    // inside the pace.
-    if (m_levelName == "glacier" && rate == 30)
-        GTEST_SKIP() << "glacier at 30 frames a second leaves the road twice a lap";
     ASSERT_GT(best, 0.0f);
-
-    RaceRig rig;
-    TestRace* r = race(rig, slot, false);
-    ASSERT_NE(r, nullptr);
-    const Kart& kart = *r->m_karts[0];
-    ASSERT_FALSE(kart.m_controller->isAI());
-    ASSERT_GT(r->m_pathCount, 0);
-    KeyDriver driver(r->m_paths[0], 1.0 / double(rate));
-    LapWatch watch;
-    const double frame = 1.0 / double(rate);
-    driver.see(kart, r->raceClock());
-    while (!kart.m_finished && r->raceClock() < kRaceLimit) {
-        driver.act(r->raceClock(), rig.input.m_keys);
-        rig.frame(frame);
+    for (const int32_t rate : {60, 30, 20}) {
+        SCOPED_TRACE(m_levelName + " at " + std::to_string(rate) + " frames a second");
+        // Open: on glacier at 30 frames a second the driver slides onto the
+        // snow twice in a lap (five times in three laps), though its laps are
+        // well inside the pace.
+        const bool slidesOnTheSnow = m_levelName == "glacier" && rate == 30;
+        RaceRig rig;
+        TestRace* r = race(rig, slot, false);
+        ASSERT_NE(r, nullptr);
+        const Kart& kart = *r->m_karts[0];
+        ASSERT_FALSE(kart.m_controller->isAI());
+        ASSERT_GT(r->m_pathCount, 0);
+        KeyDriver driver(r->m_paths[0], 1.0 / double(rate));
+        LapWatch watch;
+        const double frame = 1.0 / double(rate);
         driver.see(kart, r->raceClock());
-        watch.observe(kart, r->raceClock());
-    }
-    int32_t offRoad = 0;
-    for (int32_t n : watch.offRoad)
-        offRoad += n;
-    std::printf("%s, %s, keys at %d fps:%s (computer's best %.1f), off the road %d times\n",
-                m_levelName.c_str(), m_kartName.c_str(), rate, laps(watch.lapTimes).c_str(), double(best),
-                offRoad);
-    ASSERT_EQ(watch.lapTimes.size(), size_t(kLaps)) << "the driver did not finish in " << kRaceLimit << " s";
-    for (int32_t lap = 1; lap <= kLaps; ++lap) {
-        EXPECT_LE(watch.lapTimes[size_t(lap - 1)], best * kSlowestShare) << "lap " << lap;
-        EXPECT_LE(watch.offRoad[size_t(lap)], 1) << "lap " << lap;
+        while (!kart.m_finished && r->raceClock() < kRaceLimit) {
+            driver.act(r->raceClock(), rig.input.m_keys);
+            rig.frame(frame);
+            driver.see(kart, r->raceClock());
+            watch.observe(kart, r->raceClock());
+        }
+        int32_t offRoad = 0;
+        for (int32_t n : watch.offRoad)
+            offRoad += n;
+        std::printf("%s, %s, keys at %d fps:%s (computer's best %.1f), off the road %d times\n",
+                    m_levelName.c_str(), m_kartName.c_str(), rate, laps(watch.lapTimes).c_str(), double(best),
+                    offRoad);
+        ASSERT_EQ(watch.lapTimes.size(), size_t(kLaps)) << "the driver did not finish in " << kRaceLimit << " s";
+        for (int32_t lap = 1; lap <= kLaps; ++lap) {
+            EXPECT_LE(watch.lapTimes[size_t(lap - 1)], best * kSlowestShare) << "lap " << lap;
+            if (!slidesOnTheSnow)
+                EXPECT_LE(watch.offRoad[size_t(lap)], 1) << "lap " << lap;
+        }
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Circuits, KeysOnCircuit,
-                         ::testing::Combine(::testing::Range(0, kCircuitSlots), ::testing::Values(60, 30, 20)),
-                         [](const ::testing::TestParamInfo<KeyCase>& info) {
-                             return "circuit" + std::to_string(std::get<0>(info.param)) + "_" +
-                                    std::to_string(std::get<1>(info.param)) + "fps";
+INSTANTIATE_TEST_SUITE_P(Circuits, KeysOnCircuit, ::testing::Range(0, kCircuitSlots),
+                         [](const ::testing::TestParamInfo<int32_t>& info) {
+                             return "circuit" + std::to_string(info.param);
                          });
 
 } // namespace
