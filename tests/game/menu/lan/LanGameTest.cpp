@@ -387,6 +387,11 @@ TEST_F(LanGame, AGuestsForgedMessagesChangeNothingInTheOthersLobbies)
     for (Copy* copy : {&host, &guest})
         ASSERT_TRUE(copy->saw("rows Hostess|Mallory|Guest|||"));
     hostile.drain();
+    // The guest takes the first kart nobody has once the host's state has
+    // come: both copies show that before anything is forged.
+    const std::string settled = "settings 50 cc|3 laps|Single race|Harbour Loop|Wbrisk Wpepper Wtomo -- -- --";
+    for (Copy* copy : {&host, &guest})
+        ASSERT_NE(copy->waitLine(settled), "");
     const std::string hostBefore = lastLine(host.lines(), "settings");
     const std::string guestBefore = lastLine(guest.lines(), "settings");
     ASSERT_NE(hostBefore, "");
