@@ -146,7 +146,10 @@ public:
     // results dialog.
     void showResults();
     void finishRemainingKarts();
+    void rankKarts();
     void storeResults();
+    void fillResultsTable();
+    void rerankAfterLateFinish();
     // The target time of the set-up's career race in its class; 0 when the
     // career table has none.
     float careerTargetTime() const;
@@ -319,6 +322,11 @@ public:
     // and its estimated time are reckoned from there.
     uint8_t m_departed[kMaxKarts] = {};
     Vector3 m_departedAt[kMaxKarts] = {};
+    // A time for another machine's kart came after the race was ranked.
+    uint8_t m_lateFinish = 0;
+    // Per kart: its time is this machine's estimate, standing in for the
+    // one its driving machine has not sent yet.
+    uint8_t m_standIn[kMaxKarts] = {};
     // Race clock until which the HUD's message line shows who left.
     double m_messageUntil = -1.0;
 

@@ -49,6 +49,10 @@ void Race::update(WinInput* input)
         std::lock_guard<std::recursive_mutex> lock(net.getLock());
         if (m_setup->mode == 2)
             dropDepartedPlayers();
+        if (m_lateFinish) {
+            m_lateFinish = 0;
+            rerankAfterLateFinish();
+        }
         const bool over = checkFinished(float(raceClock()) - m_startTime);
         const bool go = updateCountdown();
         if (go && !m_started && !over && !m_abandoned) {

@@ -196,6 +196,11 @@ void Race::onFinishMessage(const uint8_t* payload, int32_t size)
     kart.m_finished = 1;
     kart.m_finishTime = time;
     kart.resetEffects(true);
+    // After this machine has ranked the race its own estimate stood in
+    // for this time: the next frame ranks again.
+    if (m_countdownPhase == 6)
+        m_lateFinish = 1;
+    m_standIn[index] = 0;
     if (m_setup->gameType == LastManStanding)
         kart.leaveTrack();
 }

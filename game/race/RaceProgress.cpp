@@ -49,6 +49,8 @@ void Race::start()
     }
     m_started = 0;
     m_abandoned = 0;
+    m_lateFinish = 0;
+    std::fill(std::begin(m_standIn), std::end(m_standIn), uint8_t(0));
     m_countdownStart = -1.0f;
     m_startTime = -1.0f;
     m_countdownPhase = 1;

@@ -55,7 +55,20 @@ void Race::showResults()
     if (!m_abandoned && m_setup->gameType != LastManStanding)
         finishRemainingKarts();
     storeResults();
+    fillResultsTable();
+    if (m_resultsWindow) {
+        m_resultsWindow->show();
+        m_resultsWindow->setModalState(true);
+        m_resultsWindow->activate();
+    }
+    if (m_app) {
+        m_app->m_soundOff = 1;
+        m_app->stopCategory(1);
+    }
+}
 
+void Race::fillResultsTable()
+{
     const bool timedRun = m_setup->gameType == TimedRun;
     const bool coinRace = m_setup->gameType == CoinRace;
     const float target = careerTargetTime();
@@ -72,15 +85,17 @@ void Race::showResults()
             m_resultsCoinImage[row]->show();
         }
     }
-    if (m_resultsWindow) {
-        m_resultsWindow->show();
-        m_resultsWindow->setModalState(true);
-        m_resultsWindow->activate();
-    }
-    if (m_app) {
-        m_app->m_soundOff = 1;
-        m_app->stopCategory(1);
-    }
+}
+
+// Another machine's time for its kart came after this machine ranked the
+// race (its own estimate stood in for it): the places are taken again, so
+// that every machine shows the order the driving machines timed.
+void Race::rerankAfterLateFinish()
+{
+    if (m_countdownPhase != 6 || m_abandoned || m_setup->gameType == LastManStanding)
+        return;
+    rankKarts();
+    fillResultsTable();
 }
 
 void Race::finishRemainingKarts()
@@ -96,9 +111,17 @@ void Race::finishRemainingKarts()
     int32_t indices[kMaxKarts];
     int32_t count = 0;
     for (int32_t i = 0; i < m_kartCount; ++i) {
-        const Kart& kart = *m_karts[i];
+        Kart& kart = *m_karts[i];
         if (kart.m_finished)
             continue;
+        // A player who left the game has no time: nobody would send one,
+        // and an estimate of each machine's own could place the kart
+        // differently on each. It ranks behind the karts that stayed.
+        if (m_departed[i]) {
+            kart.m_finishTime = -1.0f;
+            kart.m_finished = 1;
+            continue;
+        }
         const int32_t key = progressKey(kart);
         unfinished[count] = {key >> 8, key & 255};
         indices[count++] = i;
@@ -112,10 +135,11 @@ void Race::finishRemainingKarts()
         // so that crossing the line later cannot change the time booked.
         kart.m_finished = 1;
         kart.sendFinish();
+        m_standIn[indices[n]] = kart.drivenElsewhere() ? 1 : 0;
     }
 }
 
-void Race::storeResults()
+void Race::rankKarts()
 {
     float times[kMaxKarts];
     int32_t order[kMaxKarts];
@@ -131,6 +155,11 @@ void Race::storeResults()
     if (!m_abandoned || lastManStanding)
         for (int32_t i = 0; i < m_kartCount; ++i)
             m_karts[i]->m_rank = rank[i];
+}
+
+void Race::storeResults()
+{
+    rankKarts();
 
     // The coins a coin race pays by: the player's own, a computer driver's
     // by chance, as it collects none.

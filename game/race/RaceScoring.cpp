@@ -47,6 +47,11 @@ void rankByTime(const float* finishTimes, int32_t count, bool lastManStanding, i
 {
     // Whether kart a stays before kart b, which comes later in kart order.
     auto staysBefore = [&](int32_t a, int32_t b) {
+        // Outside last man standing a kart without a time (its player left
+        // the game) comes behind every timed one, the untimed in kart order.
+        const bool timedA = finishTimes[a] >= 0.0f, timedB = finishTimes[b] >= 0.0f;
+        if (!lastManStanding && (!timedA || !timedB))
+            return timedA || !timedB;
         if (finishTimes[a] != finishTimes[b] || !energyLeft)
             return finishTimes[a] < finishTimes[b];
         return energyLeft[a] < energyLeft[b];

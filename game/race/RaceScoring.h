@@ -32,7 +32,8 @@ Award careerAward(int32_t kind, int32_t rank, int32_t coins, float margin);
 // equal times go by `energyLeft` when given (the energy each had when the
 // fight was over): the one with less counts as out first, as it was nearer
 // to it. Otherwise a kart whose time equals that of a kart before it in kart
-// order goes in front of it.
+// order goes in front of it. Outside last man standing a kart without a time
+// (a negative one) ranks behind every kart with one.
 void rankByTime(const float* finishTimes, int32_t count, bool lastManStanding, int32_t* order, int32_t* rank,
                 const int32_t* energyLeft = nullptr);
 

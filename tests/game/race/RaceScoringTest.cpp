@@ -69,6 +69,9 @@ TEST(RaceScoring, RanksGoByFinishTimeTiesToTheLaterKartOrTheEnergyLeft)
          {0, 2, 1}, {2, 0, 1}},
         {"energy counts only between equal times", {4.0f, 3.0f}, true, {0, 100}, {1, 0}, {0, 1}},
         {"one kart", {42.0f}, false, {}, {0}, {0}},
+        // Players who left the game have no time: behind every timed kart,
+        // in kart order.
+        {"untimed karts last, in kart order", {-1.0f, 12.0f, -1.0f, 10.0f}, false, {}, {3, 1, 0, 2}, {2, 1, 3, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -313,16 +313,13 @@ TEST_F(LanGame, ACopyThatStopsInARaceIsDroppedAndToldWhenItGoesOn)
     EXPECT_NE(menu.find("notice The connection to the game was lost."), std::string::npos) << menu;
     ASSERT_NE(host.waitLine("results"), "");
     ASSERT_NE(guest.waitLine("results"), "");
-    // The same places everywhere, and the same times but for the kart that
-    // left, which each machine estimates for itself.
-    auto hostResults = results(host.lines());
-    auto guestResults = results(guest.lines());
+    // The same places and times everywhere: the kart that left has no time
+    // and comes last.
+    const auto hostResults = results(host.lines());
+    const auto guestResults = results(guest.lines());
     ASSERT_EQ(hostResults.size(), 7u);
-    ASSERT_EQ(guestResults.size(), 7u);
-    EXPECT_EQ(hostResults[1].substr(0, hostResults[1].find(" time")), guestResults[1].substr(0, guestResults[1].find(" time")));
-    hostResults.erase(1);
-    guestResults.erase(1);
     EXPECT_EQ(hostResults, guestResults);
+    EXPECT_EQ(hostResults.at(1), "kart 1 rank 6 time -0x1p+0");
     for (Copy* copy : {&host, &frozen, &guest})
         copy->stop();
     for (Copy* copy : {&host, &frozen, &guest})

@@ -42,6 +42,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -437,6 +438,16 @@ private:
         if (Race::current() != race)
             return leaving ? linger() : backInTheMenu();
         const double seconds = race->raceClock() - startClock;
+        // The results are final once every machine's times for its karts
+        // have come in, in place of this one's estimates.
+        if (!until([&] {
+                std::lock_guard<std::recursive_mutex> lock(NetControl::getInstance().getLock());
+                return Race::current() != race ||
+                       std::none_of(std::begin(race->m_standIn), std::end(race->m_standIn), [](uint8_t s) { return s; });
+            }))
+            return false;
+        if (Race::current() != race)
+            return backInTheMenu();
         int32_t driven = 0;
         for (int32_t i = 0; i < race->m_kartCount; ++i) {
             const Kart& kart = *race->m_karts[i];
