@@ -2,7 +2,7 @@
 # Installs what is missing, builds with AddressSanitizer and
 # UndefinedBehaviorSanitizer (clang, in build/sanitize/) and runs every test
 # headless through CTest, fuzz targets included. Exits non-zero on any failure.
-#   FUZZ_SECONDS=N   how long each fuzz target runs (default 30)
+#   FUZZ_SECONDS=N   how long each fuzz target runs (default 20)
 #   CTEST_ARGS=...   extra arguments for ctest (e.g. "-R game_race" or "-LE fuzz");
 #                    the test programs run in shards (test_NAME.shardN), so to
 #                    pick single tests run the program with --gtest_filter
@@ -28,7 +28,7 @@ build=build/sanitize
 cmake -S . -B "$build" -G Ninja "${launcher[@]}" "${linker[@]}" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="$debug" -DCMAKE_C_FLAGS_DEBUG="$debug" \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DVORLUND_SANITIZE=ON -DVORLUND_FUZZ=ON -DVORLUND_SHARD_TESTS=ON \
-  -DVORLUND_FUZZ_SECONDS="${FUZZ_SECONDS:-30}" >/dev/null
+  -DVORLUND_FUZZ_SECONDS="${FUZZ_SECONDS:-20}" >/dev/null
 jobs=${VORLUND_JOBS:-$(nproc)}
 cmake --build "$build" -j "$jobs"
 

@@ -60,6 +60,16 @@ endfunction()
 # Every test still runs once; a failing shard prints the failing tests' names.
 option(VORLUND_SHARD_TESTS "Run the test programs in shards of many tests per process" OFF)
 
+# The test programs' own sources: GoogleTest and the standard headers most of
+# them include come precompiled, one header a program; in a debug (sanitized)
+# build they compile unoptimised, as the work they test lies in the libraries,
+# which keep their optimisation. Their compile was more than half the build.
+function(vorlund_test_compile target)
+  target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <algorithm> <cmath> <cstdint> <cstdio> <cstdlib>
+                            <cstring> <filesystem> <fstream> <functional> <memory> <set> <string> <vector>)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:Debug>:-O0>)
+endfunction()
+
 # vorlund_test(NAME FOLDER [RECURSE] LIBS ... [LABELS ...] [COST N] [SHARDS N]):
 # one GoogleTest program per test folder (with its sub-folders under RECURSE);
 # its tests carry the labels and the cost.
@@ -75,6 +85,7 @@ function(vorlund_test name folder)
   endif()
   add_executable(test_${name} ${sources})
   target_link_libraries(test_${name} PRIVATE ${ARG_LIBS} vorlund_test_support GTest::gtest)
+  vorlund_test_compile(test_${name})
   # The environment the tests need is set by their main (tests/support).
   set(properties)
   if(ARG_LABELS)

@@ -53,6 +53,7 @@ HRESULT IDirect3DBuffer9::Lock(UINT offset, UINT size, void** data, DWORD flags)
             m_discard = true;
     }
     ++m_locks;
+    ++m_generation;
     *data = m_bytes.data() + offset;
     return D3D_OK;
 }

@@ -23,6 +23,9 @@ public:
     uint32_t storage() const { return m_storage; }
     const uint8_t* bytes() const { return m_bytes.data(); }
     bool locked() const { return m_locks > 0; }
+    // Moves on with every lock: what was read from the bytes before may
+    // no longer hold.
+    uint64_t generation() const { return m_generation; }
 
 protected:
     IDirect3DBuffer9(IDirect3DDevice9* device, D3DRESOURCETYPE type, D3DPOOL pool, UINT size, DWORD usage);
@@ -34,6 +37,7 @@ private:
     std::vector<uint8_t> m_bytes;
     uint32_t m_storage = 0;
     int m_locks = 0;
+    uint64_t m_generation = 0;
     UINT m_dirtyBegin = 0;
     UINT m_dirtyEnd = 0;
     bool m_discard = false;

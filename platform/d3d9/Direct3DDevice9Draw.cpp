@@ -30,31 +30,6 @@ uint64_t elementsFor(D3DPRIMITIVETYPE type, uint64_t primitives)
     }
 }
 
-// Smallest and largest of `count` indices.
-void indexRange(const void* data, D3DFORMAT format, uint64_t count, uint32_t* lowest, uint32_t* highest)
-{
-    uint32_t lo = UINT32_MAX, hi = 0;
-    if (format == D3DFMT_INDEX32) {
-        const auto* p = static_cast<const uint8_t*>(data);
-        for (uint64_t i = 0; i < count; ++i) {
-            uint32_t v;
-            std::memcpy(&v, p + i * 4, 4);
-            lo = std::min(lo, v);
-            hi = std::max(hi, v);
-        }
-    } else {
-        const auto* p = static_cast<const uint8_t*>(data);
-        for (uint64_t i = 0; i < count; ++i) {
-            uint16_t v;
-            std::memcpy(&v, p + i * 2, 2);
-            lo = std::min<uint32_t>(lo, v);
-            hi = std::max<uint32_t>(hi, v);
-        }
-    }
-    *lowest = lo;
-    *highest = hi;
-}
-
 } // namespace
 
 HRESULT IDirect3DDevice9::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture)
@@ -239,8 +214,7 @@ HRESULT IDirect3DDevice9::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVe
     // The indices themselves decide what is read: minIndex and vertexCount
     // are only hints on Direct3D, and a stray index must not reach GL.
     uint32_t lowest = 0, highest = 0;
-    indexRange(m_indices->bytes() + uint64_t(startIndex) * indexBytes, m_indices->format(), indices, &lowest,
-               &highest);
+    m_indices->indexRange(startIndex, indices, &lowest, &highest);
     DrawCall call;
     call.type = type;
     call.primitiveCount = primitiveCount;
@@ -299,7 +273,7 @@ HRESULT IDirect3DDevice9::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT min
     // Only the caller knows how much memory it passed: minIndex and
     // vertexCount say so here, and every index must stay inside them.
     uint32_t lowest = 0, highest = 0;
-    indexRange(indices, indexFormat, count, &lowest, &highest);
+    IDirect3DIndexBuffer9::scan(indices, indexFormat, count, &lowest, &highest);
     if (lowest < minIndex || uint64_t(highest) >= uint64_t(minIndex) + vertexCount
         || m_declaration->streamExtent(0) > stride)
         return D3DERR_INVALIDCALL;

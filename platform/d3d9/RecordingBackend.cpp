@@ -8,6 +8,8 @@
 
 void RecordingBackend::log(const char* format, ...)
 {
+    if (!m_logging)
+        return;
     char line[256];
     va_list args;
     va_start(args, format);

@@ -47,6 +47,9 @@ public:
 
     const std::vector<std::string>& calls() const { return m_calls; }
     void clearCalls() { m_calls.clear(); }
+    // Off: nothing is written to the call list (long simulations that
+    // read no calls).
+    void setLogging(bool on) { m_logging = on; }
     size_t liveSurfaces() const { return m_surfaces.size(); }
 
 private:
@@ -70,4 +73,5 @@ private:
     uint32_t m_colour = 0;
     uint32_t m_depth = 0;
     std::vector<std::string> m_calls;
+    bool m_logging = true;
 };

@@ -154,6 +154,20 @@ const DrawCase kDraws[] = {
          return d->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 10, 0, 4);
      },
      Outcome::Drawn},
+    {"indexed_again_after_indices_rewritten",
+     // The same run drawn before the lock: its indices are read anew.
+     [](IDirect3DDevice9* d, Buffers& b) {
+         if (d->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 10, 0, 4) != D3D_OK)
+             return E_FAIL;
+         void* data = nullptr;
+         b.indices->Lock(2, 2, &data, 0);
+         const uint16_t stray = 10;
+         std::memcpy(data, &stray, sizeof stray);
+         b.indices->Unlock();
+         static_cast<RecordingBackend&>(d->backend()).clearCalls();
+         return d->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 10, 0, 4);
+     },
+     Outcome::Refused},
     {"up_fits",
      [](IDirect3DDevice9* d, Buffers&) { return d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, kUserVertices, 16); },
      Outcome::Drawn},

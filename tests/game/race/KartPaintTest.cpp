@@ -17,6 +17,7 @@
 #include "game/app/ConfigRecords.h"
 #include "game/race/Kart.h"
 #include "platform/d3d9/Direct3DTexture9.h"
+#include "platform/d3d9/RecordingBackend.h"
 
 #include <gtest/gtest.h>
 
@@ -98,6 +99,7 @@ TEST_P(KartPaint, EachKartsPaintedPartsAreDrawnInItsOwnPaint)
     }
 
     // One frame's draws.
+    recordingBackend(rig.renderer.device()).setLogging(true);
     const size_t before = recordedCalls(rig.renderer.device(), "draw ").size();
     rig.frame(0.05);
     const std::vector<std::string> draws = recordedCalls(rig.renderer.device(), "draw ");

@@ -7,6 +7,7 @@
 #include "game/race/Kart.h"
 #include "game/race/VectorOps.h"
 #include "platform/d3d9/D3D9Backend.h"
+#include "platform/d3d9/RecordingBackend.h"
 
 #include <gtest/gtest.h>
 
@@ -63,8 +64,13 @@ RaceRig::RaceRig(bool gl, int width, int height)
     }
     resetTuningValues();
     m_started = renderer.start(width, height);
-    if (!gl)
+    if (!gl) {
         EXPECT_TRUE(m_started);
+        // The device's call list would grow by every call of every frame;
+        // a test that reads it turns it on for the frames it looks at.
+        if (m_started)
+            recordingBackend(renderer.device()).setLogging(false);
+    }
     app = std::make_unique<Application>(renderer.renderer.get());
     EXPECT_TRUE(app->m_config.loadConfig(fixture.files())) << app->m_config.error();
 }

@@ -33,6 +33,7 @@
 #include "game/race/KartController.h"
 #include "game/race/Race.h"
 #include "platform/d3d9/D3D9Backend.h"
+#include "platform/d3d9/RecordingBackend.h"
 #include "support/RecordingWorld.h"
 #include "support/RendererRig.h"
 
@@ -130,6 +131,9 @@ public:
     {
         if (!m_renderer.start(320, 240))
             return false;
+        // Nothing reads the device's call list, which would grow by every
+        // call of every frame.
+        recordingBackend(m_renderer.device()).setLogging(false);
         m_rig = std::make_unique<MenuRig>("lan-" + m_role, m_renderer.renderer.get());
         m_rig->makers.makeMenu = [](Application* a, Renderer* r, WinInput* i) -> MenuStage* {
             return new Menu(a, r, i);
