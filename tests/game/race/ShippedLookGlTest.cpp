@@ -223,6 +223,39 @@ TEST_F(ShippedLook, TheExhaustSmokesAndEveryPowerUpObjectShows)
 
 namespace {
 
+// Looking back, the player sees the road behind, not the inside of their
+// own driver: the look-back camera, placed by the kart's camera target,
+// lies outside every shipped kart and driver.
+TEST_F(ShippedLook, TheLookBackViewIsClearOfTheOwnKart)
+{
+    const bool started = start("harbour");
+    REQUIRE_GL(rig && rig->started(), "the GL device or the application did not start");
+    ASSERT_TRUE(started);
+    // Each kart's driver in turn, seen from its own look-back camera.
+    for (int32_t kart = 0; kart < race->m_kartCount; ++kart) {
+        Kart& own = *race->m_karts[kart];
+        SCOPED_TRACE("kart " + std::to_string(kart));
+        race->m_viewKart[0] = kart;
+        own.m_controller->m_lookBack = 1.0f;
+        drive = [](ScriptedController& c) { c.m_lookBack = 1.0f; };
+        rig->frame(0.1);
+        ASSERT_EQ(race->m_cameraMode[0], Race::LookBack);
+        // The kart and its driver out of the picture, and back.
+        auto show = [&](bool on) {
+            own.setLayersVisible(on);
+            if (own.m_character) {
+                own.m_character->m_hidden = on ? 0 : 1;
+                own.m_character->forEachChild([on](SceneObject* part) { part->m_hidden = on ? 0 : 1; });
+            }
+        };
+        const Difference d =
+            shoot("look-back-" + std::to_string(kart) + ".png", [&] { show(false); }, [&] { show(true); });
+        EXPECT_LT(d.changed, kWidth * kHeight / 100) << "the look-back view shows its own kart";
+        own.m_controller->m_lookBack = 0.0f;
+    }
+}
+
+
 struct Ground {
     const char* name;
     const char* level;
