@@ -23,6 +23,11 @@ void refuseReceived(int32_t id, const std::string& why)
         std::fprintf(stderr, "from another machine: %s (no more is logged of message %d)\n", why.c_str(), int(id));
 }
 
+void refuseReceived(int32_t id, const char* message, const std::string& why)
+{
+    refuseReceived(id, std::string(message) + " refused: " + why);
+}
+
 bool NetPayload::take(int32_t count)
 {
     if (!m_good || count > m_size - m_pos) {

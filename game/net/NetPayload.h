@@ -33,3 +33,5 @@ private:
 // is refused, so that a machine sending nonsense cannot flood the log. The
 // player is told nothing.
 void refuseReceived(int32_t id, const std::string& why);
+// The same for a message named `message`: "<message> refused: <why>".
+void refuseReceived(int32_t id, const char* message, const std::string& why);

@@ -46,17 +46,12 @@ constexpr float kKeepFadeOut = -1.0f;
 // A finish time (seconds since the start) beyond a day is nobody's.
 constexpr float kMaxFinishTime = 86400.0f;
 
-void refuseMessage(int32_t id, const char* message, const std::string& why)
-{
-    refuseReceived(id, std::string(message) + " refused: " + why);
-}
-
 // Whether the payload held exactly its fields, each of them a number;
 // refused with the reason when not.
 bool wellFormed(const NetPayload& in, int32_t id, int32_t size, const char* message)
 {
     if (in.remaining() != 0 || !in.good()) {
-        refuseMessage(id, message,
+        refuseReceived(id, message,
                       "it is " + std::to_string(size) + " bytes long or carries a value that is not a number");
         return false;
     }
@@ -123,7 +118,7 @@ void Race::onReadyMessage(const uint8_t* payload, int32_t size)
     if (!wellFormed(in, Ready, size, "ready message"))
         return;
     if (kart < 0 || kart >= m_kartCount)
-        return refuseMessage(Ready, "ready message", "kart " + std::to_string(kart) + " is not in the race");
+        return refuseReceived(Ready, "ready message", "kart " + std::to_string(kart) + " is not in the race");
     m_ready[kart] = 1;
 }
 
@@ -144,12 +139,12 @@ void Race::onAnimationMessage(const uint8_t* payload, int32_t size)
         return;
     const int32_t id = bits & 0x7F;
     if (kart < 0 || kart >= m_kartCount)
-        return refuseMessage(AnimationStart, "animation message", "kart " + std::to_string(kart) + " is not in the race");
+        return refuseReceived(AnimationStart, "animation message", "kart " + std::to_string(kart) + " is not in the race");
     if (id >= Kart::kAnimations)
-        return refuseMessage(AnimationStart, "animation message", "animation " + std::to_string(id) + " does not exist");
+        return refuseReceived(AnimationStart, "animation message", "animation " + std::to_string(id) + " does not exist");
     if (!within(weight, 0.0f, kMaxAnimationWeight) || !within(fadeIn, 0.0f, kMaxAnimationFade) ||
         !within(fadeOut, 0.0f, kMaxAnimationFade) || !within(hold, 0.0f, kMaxAnimationHold))
-        return refuseMessage(AnimationStart, "animation message",
+        return refuseReceived(AnimationStart, "animation message",
                              "weight " + number(weight) + ", fades " + number(fadeIn) + " and " + number(fadeOut) +
                                  " or hold " + number(hold) + " out of range");
     if (drivenElsewhere(*m_karts[kart]))
@@ -166,13 +161,13 @@ void Race::onAnimationEndMessage(const uint8_t* payload, int32_t size)
     if (!wellFormed(in, AnimationEnd, size, "animation end message"))
         return;
     if (kart < 0 || kart >= m_kartCount)
-        return refuseMessage(AnimationEnd, "animation end message",
+        return refuseReceived(AnimationEnd, "animation end message",
                              "kart " + std::to_string(kart) + " is not in the race");
     if (id < 0 || id >= Kart::kAnimations)
-        return refuseMessage(AnimationEnd, "animation end message",
+        return refuseReceived(AnimationEnd, "animation end message",
                              "animation " + std::to_string(id) + " does not exist");
     if (fadeOut != kKeepFadeOut && !within(fadeOut, 0.0f, kMaxAnimationFade))
-        return refuseMessage(AnimationEnd, "animation end message", "fade " + number(fadeOut) + " out of range");
+        return refuseReceived(AnimationEnd, "animation end message", "fade " + number(fadeOut) + " out of range");
     if (drivenElsewhere(*m_karts[kart]))
         m_karts[kart]->endAnimation(id, fadeOut, false);
 }
@@ -186,9 +181,9 @@ void Race::onFinishMessage(const uint8_t* payload, int32_t size)
     if (!wellFormed(in, Finish, size, "finish message"))
         return;
     if (index < 0 || index >= m_kartCount)
-        return refuseMessage(Finish, "finish message", "kart " + std::to_string(index) + " is not in the race");
+        return refuseReceived(Finish, "finish message", "kart " + std::to_string(index) + " is not in the race");
     if (!within(time, 0.0f, kMaxFinishTime))
-        return refuseMessage(Finish, "finish message", "time " + number(time) + " out of range");
+        return refuseReceived(Finish, "finish message", "time " + number(time) + " out of range");
     Kart& kart = *m_karts[index];
     // This machine times its own karts.
     if (!drivenElsewhere(kart))
@@ -216,15 +211,15 @@ void Race::onPoseMessage(const uint8_t* payload, int32_t size)
     if (!wellFormed(in, Pose, size, "pose message"))
         return;
     if (index < 0 || index >= m_kartCount)
-        return refuseMessage(Pose, "pose message", "kart " + std::to_string(index) + " is not in the race");
+        return refuseReceived(Pose, "pose message", "kart " + std::to_string(index) + " is not in the race");
     // The physics and the camera take the pose as it is: a place outside
     // the level, or axes that turn no solid kart, keep the last good one.
     if (!insideLevel(position))
-        return refuseMessage(Pose, "pose message",
+        return refuseReceived(Pose, "pose message",
                              "position (" + number(position.x) + ", " + number(position.y) + ", " +
                                  number(position.z) + ") is outside the level");
     if (!vec::rightAngled(forward, side))
-        return refuseMessage(Pose, "pose message", "its axes are not of unit length at right angles");
+        return refuseReceived(Pose, "pose message", "its axes are not of unit length at right angles");
     Kart& kart = *m_karts[index];
     // A kart out of a last-man-standing race stays away, and so does the
     // kart of a player who left (a pose may still have been on its way).

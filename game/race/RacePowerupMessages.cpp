@@ -15,11 +15,6 @@ namespace {
 
 enum MessageId : int32_t { Hit = 33, Spawn = 38 };
 
-void refuseMessage(int32_t id, const char* message, const std::string& why)
-{
-    refuseReceived(id, std::string(message) + " refused: " + why);
-}
-
 } // namespace
 
 // 33: i8 hit kart, i8 kind, u8 attacker, u8 flags.
@@ -31,9 +26,9 @@ void Race::onHitMessage(const uint8_t* payload, int32_t size)
     const int32_t attacker = in.readByte();
     const uint8_t flags = in.readByte();
     if (!in.good() || in.remaining() != 0)
-        return refuseMessage(Hit, "hit message", "it is " + std::to_string(size) + " bytes long");
+        return refuseReceived(Hit, "hit message", "it is " + std::to_string(size) + " bytes long");
     if (target < 0 || target >= m_kartCount || !m_karts[target])
-        return refuseMessage(Hit, "hit message", "kart " + std::to_string(target) + " is not in the race");
+        return refuseReceived(Hit, "hit message", "kart " + std::to_string(target) + " is not in the race");
     Kart& kart = *m_karts[target];
     // A kart driven elsewhere takes the hit on its own machine.
     if (!kart.m_controller || kart.m_controller->getType() == KartController::Network)
@@ -55,16 +50,16 @@ void Race::onSpawnMessage(const uint8_t* payload, int32_t size)
     d.y = in.readFloat();
     d.z = in.readFloat();
     if (!in.good() || in.remaining() != 0)
-        return refuseMessage(Spawn, "power-up spawn message",
+        return refuseReceived(Spawn, "power-up spawn message",
                              "it is " + std::to_string(size) + " bytes long or carries a value that is not a number");
     // The machine that drives a kart spawns its objects; the object flies
     // from a place in the level along a heading.
     if (owner >= 0 && owner < m_kartCount && m_karts[owner] && !m_karts[owner]->drivenElsewhere())
-        return refuseMessage(Spawn, "power-up spawn message", "kart " + std::to_string(owner) + " is driven here");
+        return refuseReceived(Spawn, "power-up spawn message", "kart " + std::to_string(owner) + " is driven here");
     if (!insideLevel(p))
-        return refuseMessage(Spawn, "power-up spawn message", "its position is outside the level");
+        return refuseReceived(Spawn, "power-up spawn message", "its position is outside the level");
     if (!vec::nearlyUnit(d))
-        return refuseMessage(Spawn, "power-up spawn message", "its direction is not of unit length");
+        return refuseReceived(Spawn, "power-up spawn message", "its direction is not of unit length");
     if (m_extras)
         m_extras->spawn(kind, p, d, owner);
 }
