@@ -1,4 +1,5 @@
 #include "game/net/NetPayload.h"
+#include "game/net/ChunkReader.h"
 #include "engine/core/base/Report.h"
 #include "platform/memory/LittleEndian.h"
 
@@ -10,7 +11,7 @@
 namespace {
 
 // Message ids are below 2000; a larger one is logged under the last.
-constexpr int32_t kIds = 2000;
+constexpr int32_t kIds = chunk::kIdCount;
 std::atomic<bool> g_logged[kIds];
 
 } // namespace
