@@ -256,12 +256,24 @@ struct CommandEntry {
     void (*run)(const ConsoleCommand& c);
 };
 
+// The commands that end a race wait for its start: a race over before it
+// started would never show its results, and nothing would leave it.
+bool raceStarted(const ConsoleCommand& c)
+{
+    if (c.race.m_started)
+        return true;
+    c.print(c.words[0] + ": the race has not started");
+    return false;
+}
+
 // "win" and "loose": every kart finished, the selected one at 1.0 s and the
 // others at 3540.0 s (or the other way round). In last man standing the kart
 // that lasts longest wins, so there the selected kart's time and the
 // others' change places.
 void forceOutcome(const ConsoleCommand& c, bool win)
 {
+    if (!raceStarted(c))
+        return;
     Kart* kart = c.selected();
     if (!kart)
         return;
@@ -393,6 +405,8 @@ const CommandEntry kCommands[] = {
          });
      }},
     {"finish", 0, "", [](const ConsoleCommand& c) {
+         if (!raceStarted(c))
+             return;
          for (int32_t i = 0; i < c.race.m_kartCount; ++i)
              markFinished(c.race, *c.race.m_karts[i]);
      }},
@@ -439,7 +453,7 @@ const CommandEntry kCommands[] = {
      }},
     {"kill", 1, "kill <kart>", [](const ConsoleCommand& c) {
          int32_t index;
-         if (c.kartIndex(1, index))
+         if (c.kartIndex(1, index) && raceStarted(c))
              markFinished(c.race, *c.race.m_karts[index]);
      }},
 };

@@ -298,6 +298,12 @@ TEST_F(ConsoleRace, WhatItCannotDoIsAnsweredAndChangesNothing)
         {"powerup -2", "powerup: there is no power-up -2 (0 to 17, -1 none)"},
         {"view camera two", "view: \"two\" is not a whole number"},
         {"colwall", "colwall: the level has no colmesh.lwo"},
+        // Before the start nothing ends the race: it would never show its
+        // results.
+        {"win", "win: the race has not started"},
+        {"loose", "loose: the race has not started"},
+        {"finish", "finish: the race has not started"},
+        {"kill 1", "kill: the race has not started"},
     };
     for (const auto& c : cases) {
         const std::vector<std::string> answer = typed(*console, c.line);
@@ -307,6 +313,11 @@ TEST_F(ConsoleRace, WhatItCannotDoIsAnsweredAndChangesNothing)
     EXPECT_EQ(race->m_karts[0]->m_forwardSpeed, speed);
     EXPECT_EQ(race->m_karts[0]->m_powerup, -1);
     EXPECT_EQ(race->m_viewKart[0], 0);
+    for (int32_t i = 0; i < race->m_kartCount; ++i)
+        EXPECT_FALSE(race->m_karts[i]->m_finished) << "kart " << i;
+    // The start still comes.
+    rig.go();
+    EXPECT_TRUE(race->m_started);
 }
 
 TEST_F(ConsoleRace, WinEndsTheRaceWithTheSelectedKartFirst)
