@@ -14,12 +14,12 @@
 #include "game/net/NetControl.h"
 #include "game/net/NetServer.h"
 #include "game/net/RelayCore.h"
+#include "support/HeldHandler.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -62,26 +62,6 @@ public:
     std::atomic<int64_t> m_count{0};
 };
 
-// Stops its receive thread at the first chunk until released.
-class Staller : public NetHandler {
-public:
-    void operator()(const uint8_t*, int32_t) override
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_released.wait(lock, [&] { return m_release; });
-    }
-    void release()
-    {
-        std::lock_guard<std::mutex> guard(m_mutex);
-        m_release = true;
-        m_released.notify_all();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_released;
-    bool m_release = false;
-};
 
 void sendBytes(NetControl& net, int32_t id, std::initializer_list<uint8_t> bytes)
 {
@@ -215,14 +195,14 @@ void runAtGameRate(benchmark::State& state, bool sixthStalls, bool bulk)
             break;
         }
         std::vector<PoseCounter*> counters;
-        Staller* staller = nullptr;
+        HeldHandler* staller = nullptr;
         const int senders = sixthStalls ? kClients - 1 : kClients;
         for (int c = 0; c < kClients; ++c) {
             if (c < senders) {
                 counters.push_back(new PoseCounter);
                 game.clients[size_t(c)]->addHandler(kPoseId, kPoseBytes, counters.back());
             } else {
-                staller = new Staller;
+                staller = new HeldHandler;
                 game.clients[size_t(c)]->addHandler(kPoseId, kPoseBytes, staller);
             }
             game.clients[size_t(c)]->addHandler(kBulkId, -1, new BulkSink);

@@ -98,14 +98,14 @@ bool RelayCore::handleChunk(uint32_t id, Connection& c, double now, RelayOutbox&
         if (joined && (!m_rules.senderChecks || takeRequest(c, now)))
             resend(id, out);
         else if (joined)
-            dropped(id, c, nid, out);
+            dropped(c, nid, out);
         break;
     case kLock: {
         const uint8_t locked = r.readByte();
         if (joined && !r.overrun() && (!m_rules.senderChecks || c.slot == 0))
             m_locked = locked != 0;
         else if (joined && !r.overrun())
-            dropped(id, c, nid, out);
+            dropped(c, nid, out);
         break;
     }
     case kBarrier: {
@@ -124,7 +124,7 @@ bool RelayCore::handleChunk(uint32_t id, Connection& c, double now, RelayOutbox&
             if (!m_rules.senderChecks || entitled(c, nid, now))
                 forward(id, c, nid, out);
             else
-                dropped(id, c, nid, out);
+                dropped(c, nid, out);
         }
         break;
     }
@@ -463,7 +463,7 @@ bool RelayCore::entitled(Connection& c, uint16_t nid, double now)
     return ok;
 }
 
-void RelayCore::dropped(uint32_t, Connection& c, uint16_t nid, RelayOutbox& out)
+void RelayCore::dropped(Connection& c, uint16_t nid, RelayOutbox& out)
 {
     if (c.told[nid])
         return;

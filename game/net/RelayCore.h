@@ -151,7 +151,8 @@ private:
     bool takeRequest(Connection& c, double now);
     void startRace();
     void clearLobby();
-    void dropped(uint32_t id, Connection& c, uint16_t nid, RelayOutbox& out);
+    // Logs, once a message id, that the connection may not send it.
+    void dropped(Connection& c, uint16_t nid, RelayOutbox& out);
     void resend(uint32_t id, RelayOutbox& out);
     // Ends a connection: frees its slot, announces it, closes it.
     void end(uint32_t id, Connection& c, RelayOutbox& out);

@@ -52,7 +52,7 @@ bool wellFormed(const NetPayload& in, int32_t id, int32_t size, const char* mess
 {
     if (in.remaining() != 0 || !in.good()) {
         refuseReceived(id, message,
-                      "it is " + std::to_string(size) + " bytes long or carries a value that is not a number");
+                       "it is " + std::to_string(size) + " bytes long or carries a value that is not a number");
         return false;
     }
     return true;
@@ -145,8 +145,8 @@ void Race::onAnimationMessage(const uint8_t* payload, int32_t size)
     if (!within(weight, 0.0f, kMaxAnimationWeight) || !within(fadeIn, 0.0f, kMaxAnimationFade) ||
         !within(fadeOut, 0.0f, kMaxAnimationFade) || !within(hold, 0.0f, kMaxAnimationHold))
         return refuseReceived(AnimationStart, "animation message",
-                             "weight " + number(weight) + ", fades " + number(fadeIn) + " and " + number(fadeOut) +
-                                 " or hold " + number(hold) + " out of range");
+                              "weight " + number(weight) + ", fades " + number(fadeIn) + " and " + number(fadeOut) +
+                                  " or hold " + number(hold) + " out of range");
     if (drivenElsewhere(*m_karts[kart]))
         m_karts[kart]->playAnimation(id, weight, fadeIn, fadeOut, hold, (bits & 0x80) != 0, false, false);
 }
@@ -162,10 +162,10 @@ void Race::onAnimationEndMessage(const uint8_t* payload, int32_t size)
         return;
     if (kart < 0 || kart >= m_kartCount)
         return refuseReceived(AnimationEnd, "animation end message",
-                             "kart " + std::to_string(kart) + " is not in the race");
+                              "kart " + std::to_string(kart) + " is not in the race");
     if (id < 0 || id >= Kart::kAnimations)
         return refuseReceived(AnimationEnd, "animation end message",
-                             "animation " + std::to_string(id) + " does not exist");
+                              "animation " + std::to_string(id) + " does not exist");
     if (fadeOut != kKeepFadeOut && !within(fadeOut, 0.0f, kMaxAnimationFade))
         return refuseReceived(AnimationEnd, "animation end message", "fade " + number(fadeOut) + " out of range");
     if (drivenElsewhere(*m_karts[kart]))
@@ -216,8 +216,8 @@ void Race::onPoseMessage(const uint8_t* payload, int32_t size)
     // the level, or axes that turn no solid kart, keep the last good one.
     if (!insideLevel(position))
         return refuseReceived(Pose, "pose message",
-                             "position (" + number(position.x) + ", " + number(position.y) + ", " +
-                                 number(position.z) + ") is outside the level");
+                              "position (" + number(position.x) + ", " + number(position.y) + ", " +
+                                  number(position.z) + ") is outside the level");
     if (!vec::rightAngled(forward, side))
         return refuseReceived(Pose, "pose message", "its axes are not of unit length at right angles");
     Kart& kart = *m_karts[index];

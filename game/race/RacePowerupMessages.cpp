@@ -51,7 +51,7 @@ void Race::onSpawnMessage(const uint8_t* payload, int32_t size)
     d.z = in.readFloat();
     if (!in.good() || in.remaining() != 0)
         return refuseReceived(Spawn, "power-up spawn message",
-                             "it is " + std::to_string(size) + " bytes long or carries a value that is not a number");
+                              "it is " + std::to_string(size) + " bytes long or carries a value that is not a number");
     // The machine that drives a kart spawns its objects; the object flies
     // from a place in the level along a heading.
     if (owner >= 0 && owner < m_kartCount && m_karts[owner] && !m_karts[owner]->drivenElsewhere())

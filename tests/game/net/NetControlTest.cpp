@@ -1,5 +1,6 @@
 // NetControl against a real relay on loopback, and against a scripted fake
 // relay that sends what no relay should.
+#include "support/HeldHandler.h"
 #include "support/LoopbackPeer.h"
 #include "engine/core/base/Report.h"
 #include "game/net/NetControl.h"
@@ -617,33 +618,6 @@ TEST(NetPayload, ReadsAreBoundedAndFloatsFinite)
 
 namespace {
 
-// Once frozen, holds the receive thread at the next chunk until released:
-// the copy of a player whose process was stopped.
-class Frozen : public NetHandler {
-public:
-    void operator()(const uint8_t*, int32_t) override
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_released.wait(lock, [&] { return m_release || !m_frozen; });
-    }
-    void freeze()
-    {
-        std::lock_guard<std::mutex> guard(m_mutex);
-        m_frozen = true;
-    }
-    void release()
-    {
-        std::lock_guard<std::mutex> guard(m_mutex);
-        m_release = true;
-        m_released.notify_all();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_released;
-    bool m_frozen = false;
-    bool m_release = false;
-};
 
 } // namespace
 
@@ -658,7 +632,7 @@ TEST_F(NetControlTest, AFrozenPlayerIsDroppedAfterTheStallTimeAndFindsItsGameGon
     host.sendChunk(1);
     ASSERT_EQ(idOf(host.read()), 3);
     auto frozen = client();
-    Frozen* freeze = new Frozen;
+    HeldHandler* freeze = new HeldHandler(false);
     frozen->addHandler(37, -1, freeze);
     ASSERT_TRUE(frozen->connect("127.0.0.1", false));
 
@@ -673,7 +647,7 @@ TEST_F(NetControlTest, AFrozenPlayerIsDroppedAfterTheStallTimeAndFindsItsGameGon
         ASSERT_TRUE(host.send(burst));
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    freeze->freeze();
+    freeze->hold();
     start = std::chrono::steady_clock::now();
     size_t sent = 0;
     std::optional<TestChunk> departure;

@@ -145,6 +145,38 @@ TEST_F(RaceMessages, ARemoteKartFinishesOnlyByItsMachinesWord)
     EXPECT_TRUE(kart(0).updateFinished(20.0f, 3));
 }
 
+// The other machine's time for its kart can come after this machine has
+// ranked the race with its own estimate: the driving machine's word takes
+// the place in the next frame; a time no race takes, or one for a kart this
+// machine drives, changes nothing.
+TEST_F(RaceMessages, ATimeAfterTheResultsTakesItsPlaceAndNonsenseChangesNothing)
+{
+    kart(0).m_finished = 1;
+    kart(0).m_finishTime = 50.0f;
+    kart(1).m_finished = 1;
+    kart(1).m_finishTime = 55.0f;
+    race().m_countdownPhase = 0;
+    race().showResults();
+    ASSERT_EQ(race().m_countdownPhase, 6);
+    EXPECT_EQ(race().m_standIn[2], 1);
+    EXPECT_GT(kart(2).m_finishTime, 55.0f);
+    EXPECT_EQ(kart(2).m_rank, 2);
+
+    receive(&Race::onFinishMessage, MessagePayload().byte(2).f32(40.0f));
+    EXPECT_EQ(race().m_standIn[2], 0);
+    m_rig.rig.frame(0.05);
+    const std::vector<int32_t> ranked{kart(0).m_rank, kart(1).m_rank, kart(2).m_rank};
+    EXPECT_EQ(ranked, (std::vector<int32_t>{1, 2, 0}));
+
+    receive(&Race::onFinishMessage, MessagePayload().byte(2).f32(1e9f));
+    EXPECT_NE(m_reports.last().find("time 1e+09 out of range"), std::string::npos) << m_reports.last();
+    receive(&Race::onFinishMessage, MessagePayload().byte(0).f32(1.0f));
+    m_rig.rig.frame(0.05);
+    EXPECT_FLOAT_EQ(kart(2).m_finishTime, 40.0f);
+    EXPECT_FLOAT_EQ(kart(0).m_finishTime, 50.0f);
+    EXPECT_EQ((std::vector<int32_t>{kart(0).m_rank, kart(1).m_rank, kart(2).m_rank}), ranked);
+}
+
 TEST_F(RaceMessages, MalformedMessagesAreRefusedWithAReport)
 {
     struct Case {
