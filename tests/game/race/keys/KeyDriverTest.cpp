@@ -54,14 +54,20 @@ struct Seen {
     float speed;
 };
 
-// Reads the road ahead off the computers' racing line as a person reads it
-// off the screen: a point some way ahead on the road, to the left of the
-// kart's nose or to its right, and how that point swings across the screen.
-// A person leads the swing by about their own lag, as players learn to.
+// Reads the road ahead as a person new to the game reads it off the screen:
+// the middle of the road some way ahead, to the left of the kart's nose or
+// to its right, and how that point swings across the screen. A person leads
+// the swing by about their own lag, as players learn to. The middle is taken
+// halfway between the computers' two side lanes, which the level lays either
+// side of it; the racing line would teach the driver to clip every apex a
+// metre from the snow, which a new player does not do.
 class KeyDriver {
 public:
-    KeyDriver(const Path& line, double frame) : m_points(line.points), m_lead(kLead + frame)
+    KeyDriver(const Path& left, const Path& right, double frame) : m_lead(kLead + frame)
     {
+        const size_t n = std::min(left.points.size(), right.points.size());
+        for (size_t i = 0; i < n; ++i)
+            m_points.push_back((left.points[i] + right.points[i]) * 0.5f);
         m_along.assign(m_points.size() + 1, 0.0f);
         for (size_t i = 0; i < m_points.size(); ++i)
             m_along[i + 1] = m_along[i] + flat(m_points[(i + 1) % m_points.size()] - m_points[i]);
@@ -288,17 +294,15 @@ TEST_P(KeysOnCircuit, APersonAtTheKeysDrivesThreeLapsNearTheComputersPace)
     ASSERT_GT(best, 0.0f);
     for (const int32_t rate : {60, 30, 20}) {
         SCOPED_TRACE(m_levelName + " at " + std::to_string(rate) + " frames a second");
-        // Open: on glacier at 30 frames a second the driver slides onto the
-        // snow twice in a lap (five times in three laps), though its laps are
-        // well inside the pace.
-        const bool slidesOnTheSnow = m_levelName == "glacier" && rate == 30;
         RaceRig rig;
         TestRace* r = race(rig, slot, false);
         ASSERT_NE(r, nullptr);
         const Kart& kart = *r->m_karts[0];
         ASSERT_FALSE(kart.m_controller->isAI());
-        ASSERT_GT(r->m_pathCount, 0);
-        KeyDriver driver(r->m_paths[0], 1.0 / double(rate));
+        // The racing line and a lane either side of the middle.
+        ASSERT_GE(r->m_pathCount, 3);
+        ASSERT_EQ(r->m_paths[1].points.size(), r->m_paths[2].points.size());
+        KeyDriver driver(r->m_paths[1], r->m_paths[2], 1.0 / double(rate));
         LapWatch watch;
         const double frame = 1.0 / double(rate);
         driver.see(kart, r->raceClock());
@@ -317,8 +321,7 @@ TEST_P(KeysOnCircuit, APersonAtTheKeysDrivesThreeLapsNearTheComputersPace)
         ASSERT_EQ(watch.lapTimes.size(), size_t(kLaps)) << "the driver did not finish in " << kRaceLimit << " s";
         for (int32_t lap = 1; lap <= kLaps; ++lap) {
             EXPECT_LE(watch.lapTimes[size_t(lap - 1)], best * kSlowestShare) << "lap " << lap;
-            if (!slidesOnTheSnow)
-                EXPECT_LE(watch.offRoad[size_t(lap)], 1) << "lap " << lap;
+            EXPECT_LE(watch.offRoad[size_t(lap)], 1) << "lap " << lap;
         }
     }
 }
