@@ -100,8 +100,9 @@ public:
         keys[k.right] = angle < -kDeadBand ? 1 : 0;
         // Off the throttle while the road bends away hard at speed.
         keys[k.throttle] = std::fabs(s.angle) < kLift || s.speed < kLiftSpeed ? 1 : 0;
-        // Stuck for a while, the driver asks to be put back on the track.
-        if (s.speed > kStuckSpeed)
+        // Stuck for a while, the driver asks to be put back on the track;
+        // the time before its first view is no time stuck.
+        if (s.speed > kStuckSpeed || m_movingAt < 0.0)
             m_movingAt = s.clock;
         keys[k.reset] = s.clock - m_movingAt > kStuckSeconds ? 1 : 0;
         if (keys[k.reset])
@@ -162,7 +163,7 @@ private:
     std::vector<float> m_along;
     std::deque<Seen> m_seen;
     double m_lead;
-    double m_movingAt = 0.0;
+    double m_movingAt = -1.0;
     size_t m_index = 0;
     bool m_placed = false;
 };
