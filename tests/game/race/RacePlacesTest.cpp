@@ -11,9 +11,12 @@
 #include "engine/core/math/Random.h"
 #include "game/app/ConfigRecords.h"
 #include "game/race/Kart.h"
+#include "game/race/Path.h"
+#include "game/race/VectorOps.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -94,9 +97,22 @@ TEST(RacePlaces, ABackerOverTheLineAtTheStartNeverLeadsAndEveryPlaceFollowsTheTr
             else if (phase == Backwards && value > kLapValues / 2 && value <= kLapValues - 8)
                 phase = OnAgain;
             if (phase == Backwards) {
+                // Braking, then backing, along the track: braking, the front
+                // wheels hold the nose on the line as the locked back wheels
+                // would swing it round; backing, they steer the tail along
+                // the line towards a point behind it.
+                drive(c);
+                if (c.m_kart->m_gear == 2) {
+                    const Kart& kart = *c.m_kart;
+                    const Path& path = race.m_paths[0];
+                    const float s = path.distanceAlongInWindow(kart.m_position, 1, path.count + 1);
+                    const Vector3 behind = path.pointAtDistance(s - 8.0f);
+                    const float left = vec::dot(vec::unit(behind - kart.m_position), kart.m_side);
+                    c.m_steerLeft = std::clamp(3.0f * left, 0.0f, 1.0f);
+                    c.m_steerRight = std::clamp(-3.0f * left, 0.0f, 1.0f);
+                }
                 c.m_throttle = 0.0f;
                 c.m_brake = 1.0f;
-                c.m_steerLeft = c.m_steerRight = 0.0f;
             } else {
                 drive(c);
                 c.m_brake = 0.0f;

@@ -3,9 +3,10 @@
 // the road ahead lies as the chase camera shows it, 150 ms after it was
 // shown, at the frame rates players have. It must finish three laps, each
 // no slower than 1.3 times the best lap of a computer in the same kart, and
-// leave the road at most once a lap. No rendering: the picture is the kart's
-// pose, which is all the camera shows of where the road lies. Each circuit
-// and frame rate is a case of its own, so that they run side by side.
+// leave the road at most once a lap; the computer's kart itself may be put
+// back on the track at most once a lap. No rendering: the picture is the
+// kart's pose, which is all the camera shows of where the road lies. Each
+// circuit and frame rate is a case of its own, so that they run side by side.
 #include "RaceRig.h"
 
 #include "engine/core/archive/ArchiveFile.h"
@@ -43,8 +44,10 @@ constexpr double kRaceLimit = 400.0;
 constexpr int32_t kCircuitSlots = 6;
 // A stay off the road that ends this long before the next counts apart.
 constexpr double kBackOnRoad = 1.0;
-// A kart that moved this far in one frame was put back on the track.
-constexpr float kPutBack = 5.0f;
+// Times in three laps a computer's kart may be put back on the track, once a
+// lap (the fixed grip of the computer drivers can roll a kart over where a
+// person's slides): each costs it a standing start.
+constexpr int32_t kMostComputerPutBacks = kLaps;
 
 // What the screen shows, when: how far to the left of the kart's nose the
 // road ahead lies (radians), and how fast the kart goes.
@@ -175,19 +178,24 @@ struct LapWatch {
     std::vector<int32_t> offRoad = std::vector<int32_t>(size_t(kLaps) + 2, 0);
     bool off = false;
     double onRoadSince = 0.0;
-    Vector3 last;
+    // Times the race put the kart back on the track (rolled over, stuck, or
+    // asked to by the driver), each also a stay off the road.
+    int32_t putBacks = 0;
+    Vector3 lastPutBack;
     bool placed = false;
 
     void observe(const Kart& kart, double clock)
     {
+        const bool putBack = placed && vec::distance(kart.m_lastRespawnPoint, lastPutBack) > 0.0f;
+        if (putBack)
+            ++putBacks;
+        lastPutBack = kart.m_lastRespawnPoint;
+        placed = true;
         if (kart.m_lap > lap) {
             if (lap >= 1 && lap <= kLaps && kart.m_lapTime > 0.0f)
                 lapTimes.push_back(kart.m_lapTime);
             lap = kart.m_lap;
         }
-        const bool putBack = placed && vec::distance(kart.m_position, last) > kPutBack;
-        last = kart.m_position;
-        placed = true;
         const bool rough = kart.m_onRoughGround != 0 || putBack;
         if (rough && !off && lap >= 1 && lap <= kLaps && clock - onRoadSince > kBackOnRoad)
             ++offRoad[size_t(lap)];
@@ -274,7 +282,9 @@ protected:
         EXPECT_EQ(watch.lapTimes.size(), size_t(kLaps)) << "the computer did not finish";
         if (watch.lapTimes.empty())
             return 0.0f;
-        std::printf("%s, %s, computer:%s\n", m_levelName.c_str(), m_kartName.c_str(), laps(watch.lapTimes).c_str());
+        std::printf("%s, %s, computer:%s, put back %d times\n", m_levelName.c_str(), m_kartName.c_str(),
+                    laps(watch.lapTimes).c_str(), watch.putBacks);
+        EXPECT_LE(watch.putBacks, kMostComputerPutBacks) << "the computer's kart was put back on the track";
         return *std::min_element(watch.lapTimes.begin(), watch.lapTimes.end());
     }
 
@@ -316,9 +326,9 @@ TEST_P(KeysOnCircuit, APersonAtTheKeysDrivesThreeLapsNearTheComputersPace)
         int32_t offRoad = 0;
         for (int32_t n : watch.offRoad)
             offRoad += n;
-        std::printf("%s, %s, keys at %d fps:%s (computer's best %.1f), off the road %d times\n",
+        std::printf("%s, %s, keys at %d fps:%s (computer's best %.1f), off the road %d times (put back %d)\n",
                     m_levelName.c_str(), m_kartName.c_str(), rate, laps(watch.lapTimes).c_str(), double(best),
-                    offRoad);
+                    offRoad, watch.putBacks);
         ASSERT_EQ(watch.lapTimes.size(), size_t(kLaps)) << "the driver did not finish in " << kRaceLimit << " s";
         for (int32_t lap = 1; lap <= kLaps; ++lap) {
             EXPECT_LE(watch.lapTimes[size_t(lap - 1)], best * kSlowestShare) << "lap " << lap;
