@@ -157,7 +157,13 @@ void Race::respawnKart(int32_t index)
             setCameraMode(view, ChaseCamera);
     if (kart.m_controller)
         kart.m_controller->reset();
+    // Put back while a hole held its wheels (rolled over in it), the kart
+    // drives on: the hole's hold ends with the effects, and nothing else
+    // would let the wheels go.
+    const bool held = kart.m_holeSteps > 0 && kart.m_gear == 0;
     kart.resetEffects(true);
+    if (held && m_started && !kart.m_finished)
+        kart.m_gear = 1;
 }
 
 void Race::applyTint(Kart& kart)

@@ -113,6 +113,9 @@ struct KartWatch {
     double longestStill = 0.0;
     bool leftWorld = false;
     Vector3 whereLeft;
+    // Times the race put the kart back on the track.
+    int32_t putBacks = 0;
+    Vector3 lastPutBack;
 };
 
 class RaceWatch {
@@ -135,6 +138,9 @@ public:
                     w.lapTimes.push_back(kart.m_lapTime);
                 w.lap = kart.m_lap;
             }
+            if (w.lap > 0 && vec::distance(kart.m_lastRespawnPoint, w.lastPutBack) > 0.0f)
+                ++w.putBacks;
+            w.lastPutBack = kart.m_lastRespawnPoint;
             const Vector3& p = kart.m_position;
             if (!w.leftWorld && (p.y < kWorldFloor || p.x < m_area.xmin - kWorldMargin ||
                                  p.x > m_area.xmax + kWorldMargin || p.z < m_area.zmin - kWorldMargin ||
@@ -159,6 +165,7 @@ public:
             for (float t : m_karts[size_t(i)].lapTimes)
                 line += " " + std::to_string(t).substr(0, 6);
             line += kart.m_finished ? "  in at " + std::to_string(kart.m_finishTime).substr(0, 6) : "  not in";
+            line += ", put back " + std::to_string(m_karts[size_t(i)].putBacks) + " times";
             std::printf("%s\n", line.c_str());
         }
     }
@@ -176,6 +183,13 @@ public:
     }
 
     const KartWatch& kart(int32_t i) const { return m_karts[size_t(i)]; }
+    int32_t putBacks() const
+    {
+        int32_t n = 0;
+        for (const KartWatch& w : m_karts)
+            n += w.putBacks;
+        return n;
+    }
 
 private:
     const Race& m_race;
@@ -270,6 +284,10 @@ TEST_P(Circuit, ComputersDriveThreeLapsAndAllComeIn)
         last = std::max(last, kart.m_finishTime);
     }
     std::printf("%s: first in at %.1f s, last %.1f s later\n", level->name.c_str(), first, last - first);
+    // Karts in a pack knock each other off now and then, but a kart that
+    // rolls over in the bends, or two put back into each other, are put
+    // back many times a lap.
+    EXPECT_LE(watch.putBacks(), 2 * race.m_kartCount * kLaps);
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, Circuit, ::testing::Range(0, kCircuitSlots));

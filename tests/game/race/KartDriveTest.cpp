@@ -215,6 +215,25 @@ TEST_F(KartDrive, TimersCountDownAndAHoleBringsTheKartBack)
     EXPECT_LT(kart().m_lastRespawnPoint.length(), 1000.0);
 }
 
+// A kart that rolls over in a hole is put back at once; the hole's hold on
+// its wheels goes with it, or it would stand there, put back again and
+// again, for the rest of the race.
+TEST_F(KartDrive, AKartPutBackOutOfAHoleDrivesOn)
+{
+    kart().applyHit(17, -1, 0, false);
+    ASSERT_GT(kart().m_holeSteps, 0);
+    ASSERT_EQ(kart().m_gear, 0);
+    dMatrix3 upsideDown;
+    dRFromAxisAndAngle(upsideDown, 0.0, 0.0, 1.0, 3.14159265358979);
+    dBodySetRotation(kart().m_chassis->m_body, upsideDown);
+    m_rig.race->stepOnce();
+    EXPECT_EQ(kart().m_holeSteps, 0);
+    EXPECT_EQ(kart().m_gear, 1);
+    m_throttle = 1.0f;
+    m_rig.run(2.0);
+    EXPECT_GT(kart().m_speed, 5.0f);
+}
+
 TEST_F(KartDrive, AKartOnItsRoofIsPutBackOnTheTrack)
 {
     m_throttle = 1.0f;
