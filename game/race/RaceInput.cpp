@@ -118,6 +118,10 @@ void Race::handleInput(WinInput* input)
         for (int32_t i = 0; i < m_kartCount; ++i)
             all = all && m_ready[i];
         if (all) {
+            // The last machine to get ready may have loaded its race after
+            // this one's last repeat: it hears this one's ready once more,
+            // sent after its own reached here.
+            sendReady();
             m_countdownStart = float(raceClock());
             for (int32_t view = 0; view < m_viewCount; ++view) {
                 m_hud->setStartVisible(false, view);

@@ -131,7 +131,7 @@ protected:
     {
         int out[2];
         ASSERT_EQ(pipe(out), 0);
-        const std::string port = std::to_string(unusedLoopbackPort());
+        const std::string port = std::to_string(m_port.port());
         m_pid = fork();
         if (m_pid == 0) {
             dup2(out[1], STDOUT_FILENO);
@@ -196,6 +196,8 @@ protected:
     }
 
     fs::path m_folder;
+    // The copy's relay port, no other socket's while the test runs.
+    ReservedLoopbackPort m_port;
     pid_t m_pid = -1;
     int m_output = -1;
 };

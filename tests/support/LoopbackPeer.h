@@ -61,9 +61,24 @@ private:
     Bytes m_buffer;
 };
 
-// A loopback port nobody listens on at the moment of asking, for a relay
-// a test starts in another process.
-uint16_t unusedLoopbackPort();
+// A loopback port held for a relay that a test starts in another process,
+// from the asking until destroyed: bound with SO_REUSEADDR and never
+// listening, it is given to no other socket of the machine in the meantime
+// (a port that is only free when asked may be any other program's by the
+// time the relay binds it), while a relay that binds it with SO_REUSEADDR,
+// as the game's does, still listens on it.
+class ReservedLoopbackPort {
+public:
+    ReservedLoopbackPort();
+    ~ReservedLoopbackPort();
+    ReservedLoopbackPort(const ReservedLoopbackPort&) = delete;
+    ReservedLoopbackPort& operator=(const ReservedLoopbackPort&) = delete;
+    uint16_t port() const { return m_port; }
+
+private:
+    int m_fd = -1;
+    uint16_t m_port = 0;
+};
 
 // A listening socket on 127.0.0.1 with an ephemeral port.
 class LoopbackListener {

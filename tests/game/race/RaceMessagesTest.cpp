@@ -413,6 +413,29 @@ TEST_F(NetworkRace, TheKartsDrivenHereTellTheirPosesFinishAndAnimations)
     EXPECT_EQ(hit[1], 3);
 }
 
+// A machine drops a ready message that comes while it loads its race, and
+// this one stops saying its own once its countdown runs: the ready of the
+// machine that came last is answered at once, not a second later or never.
+TEST_F(NetworkRace, TheLastMachineReadyHearsTheOthersAreWhenTheCountdownBegins)
+{
+    TestRace& race = *m_rig.race;
+    m_rig.input.m_keys[0x39] = 1;
+    m_rig.frame(0.01);
+    ASSERT_FALSE(waitFor(31, 1).empty());
+    EXPECT_EQ(count(31), 2u) << "a ready for each kart driven here";
+    const double pressed = race.raceClock();
+    sendFromGuest(31, MessagePayload().byte(2));
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (race.m_countdownStart == -1.0f && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(1ms);
+        m_rig.frame(0.001);
+    }
+    ASSERT_NE(race.m_countdownStart, -1.0f) << "the guest's ready never came";
+    ASSERT_LT(race.raceClock() - pressed, Race::kReadyRepeat) << "the repeat would say it anyway";
+    EXPECT_FALSE(waitFor(31, 3).empty()) << "no ready after the guest's";
+    EXPECT_EQ(count(31), 4u);
+}
+
 TEST_F(NetworkRace, TheOtherMachinesMessagesMoveTheRemoteKart)
 {
     sendFromGuest(37, pose(2, {10.0f, 2.0f, 3.0f}, {0, 0, 1}, {-1, 0, 0}));

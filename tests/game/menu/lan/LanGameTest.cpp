@@ -219,7 +219,8 @@ std::map<int, std::string> results(const std::vector<std::string>& lines)
 
 class LanGame : public testing::Test {
 protected:
-    uint16_t m_port = unusedLoopbackPort();
+    ReservedLoopbackPort m_reserved;
+    uint16_t m_port = m_reserved.port();
 };
 
 } // namespace
@@ -422,23 +423,30 @@ TEST_F(LanGame, AGuestsForgedRaceMessagesChangeNothingInTheRace)
     ASSERT_EQ(hostile.join(m_port, false, wire::lobbyEntry(1, "Mallory", 5)), 1);
     Copy guest("guest", 3.0, m_port);
     ASSERT_NE(guest.waitLine("lobby"), "");
-    std::atomic<bool> stop{false}, forged{false};
-    std::thread player([&] {
+    std::atomic<bool> forged{false};
+    // Stopped and joined on every way out, a failed assertion's too, so that
+    // a failure is told with what the copies said.
+    std::jthread player([&](std::stop_token stop) {
         hostile.ready();
-        bool readySent = false;
+        bool othersForged = false;
         int poses = 0;
-        while (!stop) {
+        while (!stop.stop_requested()) {
             const auto chunk = hostile.peer().read(std::chrono::milliseconds(50));
             if (hostile.peer().atEnd())
                 return;
             if (!chunk)
                 continue;
-            // Its own kart is ready when the others' are; it never moves.
-            if (chunk->id == wire::KartReady && !readySent) {
-                readySent = true;
+            // Its own kart is ready when the others' are; it never moves. A
+            // machine still loading its race drops a ready message and says
+            // its own again until it has heard every kart's: as the game
+            // repeats its own, this player answers each one it hears.
+            if (chunk->id == wire::KartReady) {
                 hostile.send(wire::KartReady, {1});
-                hostile.send(wire::KartReady, {0});
-                hostile.send(wire::KartReady, {2});
+                if (!othersForged) {
+                    othersForged = true;
+                    hostile.send(wire::KartReady, {0});
+                    hostile.send(wire::KartReady, {2});
+                }
             }
             if (chunk->id != wire::Pose || ++poses != 100)
                 continue;
@@ -461,7 +469,7 @@ TEST_F(LanGame, AGuestsForgedRaceMessagesChangeNothingInTheRace)
     EXPECT_EQ(guest.waitLine("racing"), racing);
     ASSERT_NE(host.waitLine("results"), "");
     ASSERT_NE(guest.waitLine("results"), "");
-    stop = true;
+    player.request_stop();
     player.join();
     EXPECT_TRUE(forged) << "the race ended before the hostile guest sent its forgeries";
     const auto hostResults = results(host.lines());

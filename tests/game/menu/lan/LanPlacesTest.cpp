@@ -181,7 +181,8 @@ std::string offCourse(const std::vector<std::string>& places)
 
 TEST(LanPlaces, BothMachinesShowTheSamePlacesForBothPlayersFromTheGridToTheFinish)
 {
-    const uint16_t port = unusedLoopbackPort();
+    const ReservedLoopbackPort reserved;
+    const uint16_t port = reserved.port();
     // The host's player leads for the whole race and finishes first.
     PlacesCopy host("host", 10.0, port);
     ASSERT_TRUE(host.started());

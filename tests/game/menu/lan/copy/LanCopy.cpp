@@ -258,6 +258,14 @@ private:
                        m_rig->window("Lobby/ImgPlayerList/LblName0" + std::to_string(row))->getText().c_str() + "'";
         }
         NetControl& net = NetControl::getInstance();
+        // Which karts this machine has heard to be ready, before the start.
+        if (Race* race = m_rig->app->m_state == Application::StateRace ? Race::current() : nullptr;
+            race && !race->m_started) {
+            std::lock_guard<std::recursive_mutex> lock(net.getLock());
+            out += " ready ";
+            for (int32_t i = 0; i < race->m_kartCount; ++i)
+                out += race->m_ready[i] ? "1" : "0";
+        }
         out += " net state " + std::to_string(net.getState()) + (net.isConnected() ? " connected" : " not connected");
         return out;
     }
