@@ -115,7 +115,7 @@ struct KartWatch {
     Vector3 whereLeft;
     // Times the race put the kart back on the track.
     int32_t putBacks = 0;
-    Vector3 lastPutBack;
+    PutBackWatch putBack;
 };
 
 class RaceWatch {
@@ -138,9 +138,8 @@ public:
                     w.lapTimes.push_back(kart.m_lapTime);
                 w.lap = kart.m_lap;
             }
-            if (w.lap > 0 && vec::distance(kart.m_lastRespawnPoint, w.lastPutBack) > 0.0f)
+            if (w.putBack.putBack(kart) && w.lap > 0)
                 ++w.putBacks;
-            w.lastPutBack = kart.m_lastRespawnPoint;
             const Vector3& p = kart.m_position;
             if (!w.leftWorld && (p.y < kWorldFloor || p.x < m_area.xmin - kWorldMargin ||
                                  p.x > m_area.xmax + kWorldMargin || p.z < m_area.zmin - kWorldMargin ||

@@ -35,6 +35,14 @@ bool TestRace::makeControllers(int32_t playerType, WinInput* input, KartControll
     return true;
 }
 
+bool PutBackWatch::putBack(const Kart& kart)
+{
+    const bool moved = m_seen && vec::distance(kart.m_lastRespawnPoint, m_last) > 0.0f;
+    m_last = kart.m_lastRespawnPoint;
+    m_seen = true;
+    return moved;
+}
+
 std::function<void(ScriptedController&)> followPath(Race& race, float offset, float pace)
 {
     return [&race, offset, pace](ScriptedController& c) {

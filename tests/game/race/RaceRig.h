@@ -59,6 +59,18 @@ public:
     std::function<void(ScriptedController&)> m_script;
 };
 
+// Tells when the race has put a kart back on the track (rolled over, stuck,
+// or asked to): each put-back moves the kart's last put-back point. The
+// first look only learns where that point is.
+class PutBackWatch {
+public:
+    bool putBack(const Kart& kart);
+
+private:
+    bool m_seen = false;
+    Vector3 m_last;
+};
+
 // A script that follows the race's path 0 in a lane `offset` to the right of
 // it, at `pace` times the kart's own top speed.
 std::function<void(ScriptedController&)> followPath(Race& race, float offset, float pace);

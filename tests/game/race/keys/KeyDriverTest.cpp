@@ -181,16 +181,13 @@ struct LapWatch {
     // Times the race put the kart back on the track (rolled over, stuck, or
     // asked to by the driver), each also a stay off the road.
     int32_t putBacks = 0;
-    Vector3 lastPutBack;
-    bool placed = false;
+    PutBackWatch putBackWatch;
 
     void observe(const Kart& kart, double clock)
     {
-        const bool putBack = placed && vec::distance(kart.m_lastRespawnPoint, lastPutBack) > 0.0f;
+        const bool putBack = putBackWatch.putBack(kart);
         if (putBack)
             ++putBacks;
-        lastPutBack = kart.m_lastRespawnPoint;
-        placed = true;
         if (kart.m_lap > lap) {
             if (lap >= 1 && lap <= kLaps && kart.m_lapTime > 0.0f)
                 lapTimes.push_back(kart.m_lapTime);
