@@ -6,17 +6,12 @@ namespace track {
 
 float jumpProfile(float d)
 {
-    if (d < -12.0f || d > 22.0f)
+    if (d < -kJumpRun || d > kJumpRun)
         return 0.0f;
     if (d < 0.0f)
-        return 1.3f * (d + 12.0f) / 12.0f;
-    if (d < 1.0f)
-        return lerp(1.3f, -1.6f, d);
-    if (d < 3.0f)
-        return -1.6f;
-    if (d < 9.0f)
-        return lerp(-1.6f, 0.5f, smoothstep(3.0f, 9.0f, d));
-    return 0.5f * (1.0f - smoothstep(9.0f, 22.0f, d));
+        return kJumpLip * (d + kJumpRun) / kJumpRun;
+    const float f = 1.0f - d / kJumpRun;
+    return kJumpLip * f * f;
 }
 
 namespace {

@@ -68,9 +68,14 @@ private:
     int m_points = 0;
 };
 
-// A jump's height offset at `d` metres after its lip: a kicker up to the
-// lip, a dip that fast karts fly over and slow ones drive through, a climb
-// back and an easing to the road's own height.
+// A jump's height offset at `d` metres after its lip: a straight kicker up
+// to the lip, then a landing that falls away twice as steeply at first and
+// eases out to the road's own height. Fast karts leave the lip and come
+// down on the falling landing; slow ones roll over a hump. Behind the lip
+// the road never climbs: a kart that came down short of a far bank, or
+// rolled down into a dip, met a slope it tripped over or could not climb.
+constexpr float kJumpLip = 0.8f;
+constexpr float kJumpRun = 12.0f;
 float jumpProfile(float d);
 
 } // namespace track

@@ -113,7 +113,8 @@ float Terrain::natural(float x, float z) const
     for (const std::vector<Area>* list : {&p.waters, &p.lavas})
         for (const Area& a : *list)
             h = lerp(a.height - 3.0f, h, outside(a, x, z, 8.0f));
-    // The jumps' gulches run across the track and out into the land.
+    // The jumps' gulches run across the land under the lip; the road's
+    // edges hang down into them.
     for (const LevelParams::Jump& j : p.jumps) {
         float best = 1e9f;
         const Section* lip = nullptr;
@@ -131,7 +132,7 @@ float Terrain::natural(float x, float z) const
         const float along = std::fabs(dot(rel, unit(Vector3(lip->forward.x, 0, lip->forward.z))));
         const float across = std::fabs(dot(rel, lip->flatLeft));
         const float depth = 2.2f * smoothstep(5.0f, 1.5f, along) * smoothstep(90.0f, 40.0f, across);
-        h = std::min(h, lerp(h, lip->centre.y - 1.6f - 1.3f, depth / 2.2f));
+        h = std::min(h, lerp(h, lip->centre.y - kJumpLip - 1.6f, depth / 2.2f));
     }
     return h;
 }

@@ -1,6 +1,7 @@
 // Whole races of computer drivers, headless on the recording device: on each
 // circuit of our packed data set three laps in which every kart comes in and
-// none stays stuck or leaves the level; on each arena, from several seeds, a
+// none stays stuck or leaves the level, and one kart alone that laps at any
+// steady pace on its wheels; on each arena, from several seeds, a
 // last man standing among computers only, from full energy, that the
 // power-ups and rams end by its rule within five minutes; and on the tests'
 // ring a player
@@ -40,13 +41,15 @@ constexpr double kFrame = 0.2;
 constexpr double kRaceLimit = 600.0;
 // A kart that has not moved this far for this long is stuck. A computer
 // driver asks to be put back after 2 s without headway (1 s after a put
-// back): a kart knocked off the line by a power-up, into canyon's gulch
-// behind the jump, say, may need two put-backs before it climbs out.
+// back): a kart knocked off the line by a power-up, against a barrier
+// with others behind it, say, may need two put-backs before it is free.
 constexpr float kStuckDistance = 3.0f;
 constexpr double kStuckSeconds = 7.0;
 // How far beyond its map a kart may be and still be on the level.
 constexpr float kWorldMargin = 50.0f;
 constexpr float kWorldFloor = -30.0f;
+// The shares of its top speed a lone kart laps the circuits at, steadily.
+constexpr float kSteadyPaces[] = {0.3f, 0.4f, 0.7f, 1.0f};
 // The rubber band's bound: a player who starts last and drives at three
 // quarters of the computers' pace comes in at most this long after the
 // first (without the band, a quarter of the race time after it).
@@ -290,6 +293,44 @@ TEST_P(Circuit, ComputersDriveThreeLapsAndAllComeIn)
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, Circuit, ::testing::Range(0, kCircuitSlots));
+
+// One kart alone on the circuit's first line, steered along it at a steady
+// share of its top speed, from a crawl to flat out: it laps on its wheels,
+// without a put back. Canyon's jump once had a dip behind its lip whose far
+// bank rolled over a slow kart that dropped in, or held it there for good.
+TEST_P(Circuit, OneKartLapsAtAnySteadyPaceOnItsWheels)
+{
+    const LevelInfo* level = mount(false, GetParam(), kCircuitSlots);
+    if (!level)
+        GTEST_SKIP() << "no circuit " << GetParam();
+    SCOPED_TRACE(level->name);
+    const std::string kart = m_rig.app->m_config.karts()[0].name;
+    for (float pace : kSteadyPaces) {
+        m_rig.destroy();
+        RaceSetup& setup = m_rig.setUp(1, 4, level->name);
+        setup.kartName[0] = kart;
+        TestRace& race = m_rig.make();
+        race.m_controllerMaker = [&race, pace](int32_t) -> KartController* {
+            return new ScriptedController(followPath(race, 0.0f, pace));
+        };
+        race.load(&m_data, setup, &m_rig.input);
+        ASSERT_TRUE(race.loaded());
+        m_rig.startRace();
+        ASSERT_TRUE(race.m_started);
+        const Kart& driven = *race.m_karts[0];
+        PutBackWatch watch;
+        std::string putBacks;
+        while (driven.m_lap < 2 && race.raceClock() < kRaceLimit) {
+            m_rig.frame(kFrame);
+            if (watch.putBack(driven))
+                putBacks += " (" + std::to_string(int(driven.m_position.x)) + ", " +
+                            std::to_string(int(driven.m_position.z)) + ")";
+        }
+        EXPECT_EQ(driven.m_lap, 2) << "at " << pace << " of top speed: stuck at (" << driven.m_position.x << ", "
+                                   << driven.m_position.z << ")";
+        EXPECT_EQ(putBacks, "") << "at " << pace << " of top speed: put back at";
+    }
+}
 
 class Arena : public DataSetRace, public ::testing::WithParamInterface<std::tuple<int32_t, uint32_t>> {};
 
