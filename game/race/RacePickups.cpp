@@ -17,6 +17,10 @@ constexpr float kRespawnLift = 0.1f;
 // A computer kart put back within this many metres of where it was last put
 // is stuck there, and goes on as far past it.
 constexpr float kComputerRepeat = 3.0f;
+// How near to another kart's centre a kart is never put, and the steps it
+// is moved back along the path until it is that far from every kart.
+constexpr float kKartClearance = 3.0f;
+constexpr float kClearanceStep = 1.2f;
 
 CollisionObject* asCollision(SceneObject* object)
 {
@@ -129,19 +133,31 @@ void Race::respawnKart(int32_t index)
             point = lastPoint + direction * kComputerRepeat;
         else if (!computer && vec::distance(point, kart.m_lastRespawnPoint) < 0.5f)
             point = point - direction * 0.5f;
-        // Bounded: a degenerate path gives no direction to move along.
-        for (int32_t tries = 0; tries < 2 * kMaxKarts; ++tries) {
+        // Back along the path in steps until no kart stands there. A kart
+        // is as long as it is wide, 1.8 m, and its wheels reach further at
+        // the corners: a point nearer to another kart than kKartClearance
+        // puts the two into each other, where they lock and are put back
+        // again and again. Each step stays on the path. Bounded: enough
+        // steps to pass every other kart of a pile, and a degenerate path
+        // gives no direction to move along.
+        const Path& path = m_paths[best];
+        const int32_t steps = kMaxKarts * int32_t(std::ceil(kKartClearance / kClearanceStep)) + 1;
+        for (int32_t tries = 0; tries < steps; ++tries) {
             bool occupied = false;
             for (int32_t j = 0; j < m_kartCount && !occupied; ++j)
-                occupied = j != index && vec::distance(m_karts[j]->m_position, point) < 1.2f;
+                occupied = j != index && vec::distance(m_karts[j]->m_position, point) < kKartClearance;
             if (!occupied)
                 break;
-            point = point - direction * 1.2f;
+            float lateral;
+            Vector3 d;
+            point = path.closestPoint(point - direction * kClearanceStep, d, lateral);
+            if (d.length() > 0.0)
+                direction = d;
         }
         // The heading follows the path where the point ended up.
         float lateral;
         Vector3 d;
-        m_paths[best].closestPoint(point, d, lateral);
+        path.closestPoint(point, d, lateral);
         if (d.length() > 0.0)
             direction = d;
     }

@@ -277,4 +277,29 @@ TEST(RaceProgress, AKartPutBackTwiceAtOnePlaceMovesOn)
     }
 }
 
+// A pile of karts stuck in one heap (after a pile-up in a bend) is put back
+// one kart after another: each lands on the line behind the others, clear
+// of every kart, and never inside one, where the two would lock and be put
+// back again and again.
+TEST(RaceProgress, KartsStuckInOneHeapArePutBackApart)
+{
+    RaceRig rig;
+    rig.setUp(7, 4);
+    Race& race = rig.load();
+    ASSERT_TRUE(race.loaded());
+    rig.startRace();
+    ASSERT_TRUE(race.m_started);
+    const Vector3 heap = RaceFixture::ringPoint(100.0f);
+    for (int32_t i = 0; i < race.m_kartCount; ++i)
+        race.m_karts[i]->m_position = heap;
+    for (int32_t i = 0; i < race.m_kartCount; ++i)
+        race.respawnKart(i);
+    for (int32_t i = 0; i < race.m_kartCount; ++i) {
+        const Vector3& p = race.m_karts[i]->m_lastRespawnPoint;
+        EXPECT_NEAR(std::hypot(p.x, p.z), RaceFixture::kRingRadius, 0.1f) << "kart " << i << " off the line";
+        for (int32_t j = 0; j < i; ++j)
+            EXPECT_GE(vec::distance(p, race.m_karts[j]->m_lastRespawnPoint), 2.9f) << "karts " << j << " and " << i;
+    }
+}
+
 } // namespace
