@@ -11,6 +11,10 @@
 // the data set has them (data.sar beside the program), else the race
 // fixture of the tests (tests/support/RaceFixture.h).
 //
+// Beside the one-view frame, the same race in split screen: two players on
+// one machine, each view following its own kart along the road, both karts
+// driven along the line like the others.
+//
 // Side by side, a race in play: every two seconds a kart throws one of the
 // power-up objects (oil, rocket, decoy, snowball, bananas, pumpkin, hole in
 // turn; seven karts each using a power-up about every fourteen seconds) and
@@ -130,7 +134,8 @@ protected:
 
 class Bench {
 public:
-    Bench(D3D9Backend backend, int width, int height, Play play = DrivingOnly) : m_play(play)
+    Bench(D3D9Backend backend, int width, int height, Play play = DrivingOnly, int views = 1)
+        : m_play(play), m_views(views)
     {
         selectD3D9Backend(backend);
         if (backend == D3D9Backend::Recording)
@@ -227,6 +232,8 @@ private:
         s.gameType = Race::SingleRace;
         s.level = level;
         s.laps = 3;
+        // Two players on one machine: the screen split in two views.
+        s.mode = m_views == 2 ? 1 : 0;
         const std::vector<KartInfo>& karts = m_app->m_config.karts();
         for (int i = 0; i < kKarts; ++i) {
             s.playerType[i] = 1;
@@ -236,6 +243,7 @@ private:
     }
 
     Play m_play;
+    int m_views = 1;
     int32_t m_frames = 0;
     int32_t m_throws = 0;
     FakeClock m_clock;
@@ -260,6 +268,8 @@ struct FrameFigures {
     double p99CpuMs = 0.0;
 };
 FrameFigures g_recording, g_gl;
+// The same race in split screen.
+FrameFigures g_recordingTwoViews, g_glTwoViews;
 // In play: [backend: recording, GL][without the new files, shipped].
 FrameFigures g_play[2][2];
 double g_loadMs = 0.0;
@@ -290,9 +300,9 @@ uint64_t sectionClocks(const char* name)
 // Benchmark time: CPU time on the recording backend, whole frames on GL
 // (llvmpipe draws on threads of its own).
 void runFrames(benchmark::State& state, D3D9Backend backend, int width, int height, FrameFigures& f,
-               Play play = DrivingOnly)
+               Play play = DrivingOnly, int views = 1)
 {
-    Bench bench(backend, width, height, play);
+    Bench bench(backend, width, height, play, views);
     if (!bench.race() || !bench.race()->loaded()) {
         state.SkipWithError("no race (no display for GL?)");
         return;
@@ -348,6 +358,19 @@ void BM_RaceFrameGl(benchmark::State& state)
     runFrames(state, D3D9Backend::Gl, 1024, 768, g_gl);
 }
 BENCHMARK(BM_RaceFrameGl)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(300);
+
+// Split screen: two views, both karts on the road.
+void BM_RaceFrameRecordingTwoViews(benchmark::State& state)
+{
+    runFrames(state, D3D9Backend::Recording, 1024, 768, g_recordingTwoViews, DrivingOnly, 2);
+}
+BENCHMARK(BM_RaceFrameRecordingTwoViews)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1500);
+
+void BM_RaceFrameGlTwoViews(benchmark::State& state)
+{
+    runFrames(state, D3D9Backend::Gl, 1024, 768, g_glTwoViews, DrivingOnly, 2);
+}
+BENCHMARK(BM_RaceFrameGlTwoViews)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(300);
 
 // In play, without the new files (0) and as shipped (1), one after the
 // other on the same machine.
@@ -420,6 +443,8 @@ int main(int argc, char** argv)
     std::printf("\nrace of %d karts on %s; a frame is two 0.01 s steps\n", kKarts, g_data.c_str());
     print("recording backend", g_recording);
     print("GL at 1024x768", g_gl);
+    print("recording backend, two views", g_recordingTwoViews);
+    print("GL at 1024x768, two views", g_glTwoViews);
     if (g_loadMs > 0.0)
         std::printf("race load (level, karts, drivers): %.0f ms\n", g_loadMs);
     const char* const backends[2] = {"recording backend", "GL at 1024x768"};
