@@ -144,6 +144,11 @@ public:
     uint8_t m_forceDeform = 1;
     uint8_t m_deformable = 0;
     int32_t m_renderDepth = 0;
+    // The owner and scene time whose deformed vertices the buffers hold: a
+    // second view of the same frame draws them as they are rather than
+    // morphing, skinning and uploading them again.
+    const MeshObject* m_uploadedFor = nullptr;
+    double m_uploadedAt = 0.0;
     // The mirror view this mesh draws its reflection through right now.
     ReflectionView* m_activeReflection = nullptr;
 

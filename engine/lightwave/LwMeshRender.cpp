@@ -134,11 +134,15 @@ void LwMesh::renderFor(double time, MeshObject* owner, SceneObject* camera)
 
     const bool morphs = numMorphmaps() != 0;
     const bool bones = owner && !owner->m_bones.empty();
-    if (owner && morphs && m_deformable)
+    // The buffers hold this owner's shape at this very time already (the
+    // frame's first view, or the mirror's, made it): the same vertices would
+    // only come out again.
+    const bool repeat = owner && !m_forceDeform && m_uploadedFor == owner && m_uploadedAt == time;
+    if (owner && morphs && m_deformable && !repeat)
         morphFor(owner, time);
     if (bones)
         updateSkinSchedule(owner, camera, time);
-    if (bones && m_deformable && (m_skinThisFrame || m_forceDeform)) {
+    if (bones && m_deformable && (m_skinThisFrame || m_forceDeform) && !repeat) {
         static ProfileSection section("bones");
         ProfileScope scope(section.index());
         if (ShaderFloatParams* params = m_context->m_shaderFloatParams.get())
@@ -146,7 +150,12 @@ void LwMesh::renderFor(double time, MeshObject* owner, SceneObject* camera)
     }
     // A skinned mesh uploads when it was skinned (or must be); a mesh that
     // only morphs morphs every frame and shows every frame's shape.
-    const bool upload = m_deformable && (m_forceDeform || (owner && (bones ? m_skinThisFrame != 0 : morphs)));
+    const bool upload =
+        m_deformable && !repeat && (m_forceDeform || (owner && (bones ? m_skinThisFrame != 0 : morphs)));
+    if (upload) {
+        m_uploadedFor = owner;
+        m_uploadedAt = time;
+    }
 
     const bool shadowFrame = ShadowPass::active();
     for (size_t b = 0; b < m_geometries.size(); ++b) {

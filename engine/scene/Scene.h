@@ -15,6 +15,7 @@
 #include <vector>
 
 class Antiportal;
+class BoundingBox;
 class Camera;
 class CollisionObject;
 class LoadingScreen;
@@ -112,6 +113,11 @@ public:
     static void warpCorners(float corners[32], float halfAngle);
     // At most this many lights are weighed for one object.
     static constexpr size_t MaxCandidateLights = 200;
+    // Whether any of the object's first level of detail lies inside the
+    // camera's frustum at the time, by the test the scene's own drawing
+    // makes: for what the game draws itself after the scene, so that a view
+    // sends no part that lies wholly outside it.
+    bool inView(SceneItem* camera, MeshObject* object, double time);
 
     void applyFog(SceneItem* camera);
     void setupFixedFunctionLights(double time);
@@ -128,6 +134,10 @@ public:
     void collectVisible(SceneItem* camera, SceneObject* node, const Matrix4& viewProjection,
                         const std::vector<Antiportal*>& antiportals, std::vector<VisibleRecord>& out,
                         float& nearDepth, float& farDepth, double time);
+    // The box's corners in the camera's clip space through the object's
+    // world matrix, warped by the lens distortion where it is on.
+    void clipCorners(MeshObject* object, BoundingBox* box, const Matrix4& viewProjection, float corners[32],
+                     double time) const;
 
     SceneManager* m_manager;
     double m_firstFrame = 0.0;
@@ -179,6 +189,10 @@ public:
     float m_gravity[3] = {0.0f, -9.81f, 0.0f};
     std::vector<SpaceRecord> m_spaces;
     double m_lastParticleTime = -1.0;
+    // Set by a caller that draws a further view of the frame it has just
+    // drawn (a split screen's second view): the lights and casters have not
+    // moved, so the shadow maps the first view drew serve it as they are.
+    bool m_keepShadowMaps = false;
     uint32_t m_gridNumber = 50;
     float m_gridSize = 1.0f;
     int32_t m_renderDepth = 0;

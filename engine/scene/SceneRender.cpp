@@ -91,8 +91,10 @@ void Scene::render(double time, SceneItem* camera, MeshObject* root)
         *m_renderer->m_shaderIntParams->m_isLocalViewer = localViewer;
     }
 
-    // The lights' shadow maps first: the camera's objects read them.
-    if (m_renderDepth == 1 && !ShadowPass::active())
+    // The lights' shadow maps first: the camera's objects read them. They
+    // depend on the lights and the casters only, not on the camera: a
+    // further view of the same frame keeps them.
+    if (m_renderDepth == 1 && !ShadowPass::active() && !m_keepShadowMaps)
         renderShadowMaps(time, root);
 
     const Matrix4 view = camera->getInvMatrix(time, true);

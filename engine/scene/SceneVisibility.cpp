@@ -64,6 +64,42 @@ void Scene::warpCorners(float corners[32], float halfAngle)
     }
 }
 
+void Scene::clipCorners(MeshObject* object, BoundingBox* box, const Matrix4& viewProjection, float corners[32],
+                        double time) const
+{
+    Matrix4 toClip;
+    Matrix4::multiply(toClip, object->getMatrix(time, true), viewProjection);
+    const float halfAngle = m_renderer && !m_renderer->m_fixedFunction && m_renderer->m_lensDistortion > 0.0001f
+                                    && !ShadowPass::active()
+                                ? m_renderer->m_lensDistortion * Pi / 360.0f
+                                : 0.0f;
+    if (halfAngle > 0.0f) {
+        const float widen = std::tan(halfAngle);
+        for (int r = 0; r < 4; ++r)
+            toClip.at(r, 0) *= widen;
+    }
+    box->transformCorners(toClip, corners);
+    if (halfAngle > 0.0f)
+        warpCorners(corners, halfAngle);
+}
+
+bool Scene::inView(SceneItem* camera, MeshObject* object, double time)
+{
+    if (!camera || !object)
+        return false;
+    BoundingBox* box = object->firstLodMesh();
+    // Without bounds there is nothing to test: it is drawn as before.
+    if (!box)
+        return true;
+    if (!camera->m_projectionValid)
+        camera->resetProjection(time);
+    Matrix4 viewProjection;
+    Matrix4::multiply(viewProjection, camera->getInvMatrix(time, true), camera->m_projection);
+    float corners[32];
+    clipCorners(object, box, viewProjection, corners, time);
+    return !camera->isBoxOutside(corners);
+}
+
 void Scene::collectVisible(SceneItem* camera, SceneObject* node, const Matrix4& viewProjection,
                            const std::vector<Antiportal*>& antiportals, std::vector<VisibleRecord>& out,
                            float& nearDepth, float& farDepth, double time)
@@ -82,22 +118,8 @@ void Scene::collectVisible(SceneItem* camera, SceneObject* node, const Matrix4& 
             skip = hidden || object->m_hidden || flat || box->activeReflection() == camera;
         }
         if (!skip) {
-            Matrix4 toClip;
-            Matrix4::multiply(toClip, object->getMatrix(time, true), viewProjection);
-            const float halfAngle =
-                m_renderer && !m_renderer->m_fixedFunction && m_renderer->m_lensDistortion > 0.0001f
-                        && !ShadowPass::active()
-                    ? m_renderer->m_lensDistortion * Pi / 360.0f
-                    : 0.0f;
-            if (halfAngle > 0.0f) {
-                const float widen = std::tan(halfAngle);
-                for (int r = 0; r < 4; ++r)
-                    toClip.at(r, 0) *= widen;
-            }
             float corners[32];
-            box->transformCorners(toClip, corners);
-            if (halfAngle > 0.0f)
-                warpCorners(corners, halfAngle);
+            clipCorners(object, box, viewProjection, corners, time);
             bool visible = !camera->isBoxOutside(corners);
             for (size_t i = 0; visible && i < antiportals.size(); ++i) {
                 if (antiportals[i]->occludesBox(corners))

@@ -125,14 +125,18 @@ void Kart::render(float time, float frameTime, Camera* camera)
         *m_colourSlot = m_colourTexture;
     if (m_logoSlot)
         *m_logoSlot = m_logoTexture;
+    // Only what this view can see: a kart behind the camera, or off to the
+    // side of one half of a split screen, sends nothing to the device.
+    auto draw = [&](MeshObject* part) {
+        if (part && m_scene->inView(camera, part, time))
+            part->render(time, camera);
+    };
     for (SceneObject* part : {m_body, m_spoiler})
-        if (part)
-            static_cast<MeshObject*>(part)->render(time, camera);
+        draw(static_cast<MeshObject*>(part));
     if (m_paintedPartsShown)
         for (MeshObject* part : m_paintedParts)
-            part->render(time, camera);
-    if (m_shadow)
-        m_shadow->render(time, camera);
+            draw(part);
+    draw(m_shadow);
 }
 
 void Kart::setLayersVisible(bool on)

@@ -214,7 +214,11 @@ void Race::renderView(int32_t view, double time, float frameTime)
     m_renderer->m_device->SetViewport(camera->viewport());
     for (int32_t i = 0; i < m_kartCount; ++i)
         m_karts[i]->setSmoke(camera);
+    // The second view shows the same moment: the shadow maps the first view
+    // drew are kept.
+    m_scene->m_keepShadowMaps = view > 0;
     m_scene->render(time, camera);
+    m_scene->m_keepShadowMaps = false;
     for (int32_t i = 0; i < m_kartCount; ++i) {
         applyTint(*m_karts[i]);
         m_karts[i]->render(float(time), frameTime, camera);

@@ -72,11 +72,14 @@ std::string characterScene(const DriverRig& rig, const std::string& driverObject
     SceneItems s;
     uint32_t parts[DriverPartCount];
     addDriverParts(s, rig, driverObject, parts);
-    // The kart's effects wait shrunk to nothing at their places.
+    // The kart's effects wait shrunk to nothing at their places: a scale of
+    // exactly 0, which the scene leaves out of its drawing altogether, where
+    // a tiny one would still send every triangle of every effect of every
+    // kart through the device each frame for no pixel.
     uint32_t effects[6];
     for (uint32_t i = 0; i < 6; ++i) {
         effects[i] = s.loadLayer(kKartEffectsObject, i);
-        s.place(kartEffectPlace(int(i)), {}, {0.001f, 0.001f, 0.001f});
+        s.place(kartEffectPlace(int(i)), {}, {0.0f, 0.0f, 0.0f});
     }
     s.writer().motionMixer({characterActor(rig, parts), kartActor(effects)});
     return s.text();

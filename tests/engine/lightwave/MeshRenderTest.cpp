@@ -235,6 +235,46 @@ TEST_F(MeshRenderTest, SkinningIsThinnedByDistanceAndForcedAfterAReset)
     EXPECT_EQ(frame(), 0);
 }
 
+TEST_F(MeshRenderTest, ASecondViewOfTheSameFrameDrawsTheShapeTheFirstMade)
+{
+    // A skinned mesh near both cameras, and a morphed one: each view draws
+    // them, but only the first view of a frame deforms and uploads.
+    MeshObject* skinned = place("twice.lwo", lwo2Cube(), 5.0f, {addBone()});
+    ASSERT_NE(skinned, nullptr);
+    Camera* second = m_scene->addCamera(false);
+    second->m_motion[PositionX].m_value = 1.0f;
+    auto drawsIn = [&](Camera* camera, double time) {
+        recording().clearCalls();
+        m_log.clear();
+        m_scene->render(time, camera);
+        const auto& calls = recording().calls();
+        const long uploads = std::count_if(calls.begin(), calls.end(),
+                                           [](const std::string& c) { return c.rfind("uploadBuffer", 0) == 0; });
+        return std::make_pair(uploads, long(m_log.size()));
+    };
+    using Seen = std::pair<long, long>;
+    EXPECT_EQ(drawsIn(m_camera, 1.0), Seen(1, 1));
+    EXPECT_EQ(drawsIn(second, 1.0), Seen(0, 1)) << "the same owner at the same time";
+    EXPECT_EQ(drawsIn(m_camera, 2.0), Seen(1, 1)) << "a new frame deforms again";
+    EXPECT_EQ(drawsIn(second, 2.0), Seen(0, 1));
+
+    // Another owner of the same mesh in between leaves its own shape in the
+    // buffers: the first owner's is made again.
+    MeshObject* other = m_scene->addNullObject("other", m_scene->m_root);
+    other->m_bones = {addBone()};
+    other->addLod(meshOf(skinned), 0.0f);
+    other->m_motion[PositionZ].m_value = 6.0f;
+    EXPECT_EQ(drawsIn(m_camera, 3.0), Seen(2, 2));
+    EXPECT_EQ(drawsIn(second, 3.0), Seen(2, 2));
+
+    // After a device reset the buffers are new: the same time uploads again.
+    other->m_hidden = 1;
+    EXPECT_EQ(drawsIn(m_camera, 4.0), Seen(1, 1));
+    m_manager->onLostDevice();
+    m_manager->onResetDevice();
+    EXPECT_EQ(drawsIn(m_camera, 4.0), Seen(1, 1));
+}
+
 TEST_F(MeshRenderTest, BonesMoveWeightedVerticesAndLeaveUnweightedOnesAtRest)
 {
     // The bone holds the +x half of the cube through its weight map; the

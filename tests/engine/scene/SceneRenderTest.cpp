@@ -670,6 +670,47 @@ TEST_F(SceneRenderTest, ShadowMapLightsMustSeeTheObjectsThatReceiveShadows)
     }
 }
 
+TEST_F(SceneRenderTest, AFurtherViewOfTheSameFrameKeepsTheShadowMaps)
+{
+    start(false);
+    MeshObject* caster = add("caster", 0, 0, 5);
+    MeshObject* receiver = add("receiver", 0, 0, 8);
+    caster->m_shadowOptions = 2;
+    receiver->m_shadowOptions = 4;
+    int32_t shadowDraws = 0, viewDraws = 0;
+    for (MeshObject* object : {caster, receiver})
+        static_cast<LoggedMesh*>(object->firstLodMesh())->m_onDraw = [&] {
+            ++(ShadowPass::active() ? shadowDraws : viewDraws);
+        };
+    m_rig.renderer()->m_shadowDetail = 2;
+    Light* light = new Light(m_scene);
+    m_scene->m_lights.push_back(light);
+    m_scene->m_root->addChild(light);
+    light->m_lightType = 2;
+    light->m_shadowType = 2;
+    light->m_shadowMapSize = 64;
+    light->m_intensity.m_value = 1.0f;
+    light->setup();
+    ASSERT_NE(light->m_shadowMap, nullptr);
+
+    struct Case {
+        bool keep;
+        int32_t shadowDraws;
+    };
+    // The first view draws the map; a further one keeps it; the next
+    // frame's first view draws it again.
+    for (const Case& c : {Case{false, 1}, Case{true, 0}, Case{false, 1}}) {
+        SCOPED_TRACE(c.keep);
+        shadowDraws = viewDraws = 0;
+        m_scene->m_keepShadowMaps = c.keep;
+        frame();
+        EXPECT_EQ(shadowDraws, c.shadowDraws);
+        EXPECT_EQ(viewDraws, 2);
+    }
+    m_scene->m_keepShadowMaps = false;
+    m_scene->removeLight(light);
+}
+
 TEST_F(SceneRenderTest, ShadowMapIsDrawnFromTheLightBeforeTheCameraView)
 {
     start(false);
