@@ -241,8 +241,24 @@ bool makeLevel(const std::string& paramsPath, const std::string& configPath, con
     layers.clear();
     for (const Mesh& m : floorTiles)
         layers.push_back(&m);
-    out.add(objects.floor, writeObject(layers, level.materials, folder));
     out.add(objects.floorCollider, writeHiddenObject(layers, "colmesh floor fahrbahn"));
+    // The floor that is drawn leaves out the ground the track covers: the
+    // road, kerbs and verges lie over it and their edges hang down past it,
+    // so each view would only shade it to paint over it again.
+    const uint16_t groundMaterial = level.id(params.ground);
+    std::vector<Mesh> shownTiles;
+    for (const auto& [cls, mesh] : level.floors) {
+        const Mesh shown = mesh.without([&](uint16_t material, const std::vector<Vector3>& corners) {
+            return material == groundMaterial && terrain.hiddenUnderTrack(corners);
+        });
+        for (Mesh& tile : shown.splitIntoTiles(kTileSize, tx0, tz0, tx1, tz1))
+            shownTiles.push_back(std::move(tile));
+    }
+    layers.clear();
+    for (const Mesh& m : shownTiles)
+        layers.push_back(&m);
+    objects.floorLayers = int(layers.size());
+    out.add(objects.floor, writeObject(layers, level.materials, folder));
     out.add(objects.walls, writeHiddenObject(level.walls, "colmesh"));
     out.add(objects.reset, writeHiddenObject(level.reset, "colreset"));
     out.add(record.filename, levelScene(level, params, objects));

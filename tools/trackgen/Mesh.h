@@ -38,6 +38,25 @@ public:
     // metres laid over it, the rest into one piece per side of it (left,
     // right, below, above). Empty pieces are left out.
     std::vector<Mesh> splitIntoTiles(float size, float x0, float z0, float x1, float z1) const;
+    // A copy without the polygons `drop` says to leave out (it gets each
+    // polygon's corners).
+    template <typename Drop>
+    Mesh without(Drop drop) const
+    {
+        Mesh out;
+        std::vector<Vector3> corners;
+        for (const Polygon& p : m_polygons) {
+            corners.clear();
+            for (uint32_t k = 0; k < p.count; ++k)
+                corners.push_back(m_vertices[p.first + k].p);
+            if (drop(p.material, corners))
+                continue;
+            out.m_polygons.push_back({p.material, p.count, uint32_t(out.m_vertices.size())});
+            out.m_vertices.insert(out.m_vertices.end(), m_vertices.begin() + p.first,
+                                  m_vertices.begin() + p.first + p.count);
+        }
+        return out;
+    }
 
 private:
     std::vector<MeshVertex> m_vertices;

@@ -39,10 +39,10 @@ std::string levelScene(const LevelModel& level, const LevelParams& params, const
     // The sky: fog must not touch it.
     w.loadObjectLayer(objects.sceneryLayers + 1, objects.scenery);
     w.key("UnaffectedByFog", {1});
-    for (size_t i = 0; i < objects.floorClasses.size(); ++i)
-        w.loadObjectLayer(int32_t(i) + 1, objects.floor);
-    // The karts drive on the floor's hidden twin, which the debug console
-    // can show.
+    for (int32_t i = 0; i < objects.floorLayers; ++i)
+        w.loadObjectLayer(i + 1, objects.floor);
+    // The karts drive on the whole floor's hidden twin, which the debug
+    // console can show.
     for (size_t i = 0; i < objects.floorClasses.size(); ++i) {
         w.loadObjectLayer(int32_t(i) + 1, objects.floorCollider);
         w.odeGeom(3, objects.floorClasses[i], SpaceFloor, {1, 1, 1});

@@ -11,9 +11,10 @@ namespace track {
 struct SceneObjects {
     std::string scenery;           // drawn only; its last layer is the sky
     int sceneryLayers = 0;         // layers before the sky's
-    std::string floor;             // drawn only
-    std::string floorCollider;     // its hidden twin, layer for layer, driven on
-    std::vector<int> floorClasses; // the floor class of each of their layers
+    std::string floor;             // drawn only: the floor without the ground hidden under the track
+    int floorLayers = 0;           // its layers
+    std::string floorCollider;     // the whole floor, hidden, driven on
+    std::vector<int> floorClasses; // the floor class of each of the collider's layers
     std::string walls, reset;      // hidden colliders
 };
 

@@ -137,6 +137,71 @@ float Terrain::natural(float x, float z) const
     return h;
 }
 
+bool Terrain::hiddenUnderTrack(const std::vector<Vector3>& corners) const
+{
+    if (m_params.road == "none" || corners.size() < 3)
+        return false;
+    // Points over the polygon, a fan of triangles each cut in kCuts along
+    // both edges: every point of the polygon lies within `reach` of one.
+    constexpr int kCuts = 4;
+    float longest = 0.0f;
+    for (size_t k = 0; k < corners.size(); ++k) {
+        const Vector3& a = corners[k];
+        const Vector3& b = corners[(k + 1) % corners.size()];
+        longest = std::max(longest, std::hypot(b.x - a.x, b.z - a.z));
+    }
+    for (size_t k = 2; k < corners.size(); ++k)
+        longest = std::max(longest, std::hypot(corners[k].x - corners[0].x, corners[k].z - corners[0].z));
+    const float reach = longest / float(kCuts);
+    // The section edges are straight between sections, a little inside the
+    // curve they follow: this much is kept clear of the footprint's edge.
+    constexpr float kClear = 0.75f;
+    // The jumps' gulches: the land falls away under the road near a lip.
+    constexpr float kNearLip = 45.0f;
+    std::vector<const Section*> lips;
+    for (const LevelParams::Jump& j : m_params.jumps) {
+        const Section* lip = nullptr;
+        float best = 1e9f;
+        for (const Section& s : m_line.sections())
+            if (std::fabs(s.param - float(j.at)) < best) {
+                best = std::fabs(s.param - float(j.at));
+                lip = &s;
+            }
+        if (lip)
+            lips.push_back(lip);
+    }
+    // Below the road as the ground there is laid (kUnder), not a deck at
+    // the road's own height.
+    for (const Vector3& p : corners) {
+        const Section* s = nullptr;
+        nearestTrack(p.x, p.z, &s);
+        if (!s || p.y > s->centre.y - std::fabs(std::sin(radians(s->bank))) * s->width * 0.5f - 0.25f)
+            return false;
+    }
+    for (size_t k = 2; k < corners.size(); ++k) {
+        const Vector3& a = corners[0];
+        const Vector3& b = corners[k - 1];
+        const Vector3& c = corners[k];
+        for (int i = 0; i <= kCuts; ++i)
+            for (int j = 0; i + j <= kCuts; ++j) {
+                const float u = float(i) / float(kCuts), v = float(j) / float(kCuts);
+                const float x = a.x + (b.x - a.x) * u + (c.x - a.x) * v;
+                const float z = a.z + (b.z - a.z) * u + (c.z - a.z) * v;
+                const Section* s = nullptr;
+                const float d = nearestTrack(x, z, &s);
+                if (!s || s->bridge)
+                    return false;
+                const float edge = s->width * 0.5f + (s->kerbs ? 1.0f : 0.0f) + s->vergeWidth;
+                if (d + reach > edge - kClear)
+                    return false;
+                for (const Section* lip : lips)
+                    if (std::hypot(x - lip->centre.x, z - lip->centre.z) < kNearLip)
+                        return false;
+            }
+    }
+    return true;
+}
+
 float Terrain::nearestTrack(float x, float z, const Section** section) const
 {
     size_t count = 0;

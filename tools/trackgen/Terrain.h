@@ -22,6 +22,11 @@ public:
     float standHeight(float x, float z) const;
     // Distance from (x, z) to the nearest section's centre, and that section.
     float nearestTrack(float x, float z, const Section** section = nullptr) const;
+    // Whether the ground polygon with these corners lies wholly under the
+    // track's road, kerbs and verges, whose edges hang down past it: no view
+    // ever reaches it. Never under a bridge's deck or near a jump's lip,
+    // where the land drops away under the road, nor on an arena.
+    bool hiddenUnderTrack(const std::vector<Vector3>& corners) const;
 
     void build(LevelModel& level) const;
 

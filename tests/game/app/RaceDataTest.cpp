@@ -154,6 +154,42 @@ TEST_F(RaceData, EveryLevelHasTheCollisionMeshesTheConsoleShows)
         }
 }
 
+TEST_F(RaceData, ACircuitDrawsLessGroundThanItsKartsDriveOn)
+{
+    // The drawn floor leaves out the ground under the road, its kerbs and
+    // verges; the collider the karts drive on keeps all of it. An arena has
+    // no road over its ground.
+    auto triangles = [&](const std::string& name) {
+        LwoFile* file = rig.scene->findOrLoadLwo(&rig.archive, name);
+        size_t count = 0;
+        if (file)
+            for (const auto& layer : file->m_layers)
+                if (layer)
+                    for (const LwPolygon& polygon : layer->m_polygons)
+                        count += polygon.points.size() >= 3 ? polygon.points.size() - 2 : 0;
+        return count;
+    };
+    // A narrow road over a coarse grid covers no ground cell whole: the
+    // circuits together leave some out.
+    const std::vector<std::string>& arenas = rig.config.lastManStandingTracks();
+    ASSERT_FALSE(rig.config.levels().empty());
+    size_t circuitsDrawn = 0, circuitsDriven = 0;
+    for (const LevelInfo& level : rig.config.levels()) {
+        SCOPED_TRACE(level.name);
+        const size_t drawn = triangles(level.objectPath + level.name + "_floor.lwo");
+        const size_t driven = triangles(level.objectPath + "colmesh_floor_fahrbahn.lwo");
+        ASSERT_GT(drawn, 0u);
+        if (std::find(arenas.begin(), arenas.end(), level.name) != arenas.end()) {
+            EXPECT_EQ(drawn, driven);
+        } else {
+            EXPECT_LE(drawn, driven);
+            circuitsDrawn += drawn;
+            circuitsDriven += driven;
+        }
+    }
+    EXPECT_LT(circuitsDrawn, circuitsDriven);
+}
+
 TEST_F(RaceData, TheHudAndTheConsoleFindTheirFiles)
 {
     for (const char* file : {"HUD.layout", "HUD2.layout", "DebugConsole.layout", "Countdown.imageset",
