@@ -56,6 +56,21 @@ double dot(const Vector3& a, const Vector3& b)
     return double(a.x) * b.x + double(a.y) * b.y + double(a.z) * b.z;
 }
 
+// How far from its start point, in the plane, a segment reaches at most: its
+// stored length, which load() holds to the span of its points within these
+// margins. The race's height probe moves points up and down only, so no
+// span in the plane grows past it.
+double reachOf(float length)
+{
+    return double(length) * 1.001 + 0.01;
+}
+
+double flatDistance(const Vector3& a, const Vector3& b)
+{
+    const double dx = double(a.x) - b.x, dz = double(a.z) - b.z;
+    return std::sqrt(dx * dx + dz * dz);
+}
+
 // The writers compute a segment's length and direction from the stored
 // points, so what a file says of a segment agrees with its points to within
 // rounding; these margins are far wider than that.
@@ -178,7 +193,17 @@ Path::Projection Path::project(const Vector3& p, const Segment& segment) const
     } else {
         closest = a + d * t;
     }
-    return {float((p - closest).length()), t, closest};
+    const Vector3 offset = p - closest;
+    return {dot(offset, offset), t, closest};
+}
+
+Path::Segment Path::segmentAt(int64_t i) const
+{
+    // Inside the path the index rule is the identity: no division for the
+    // whole-path queries, which visit every segment each step.
+    if (i > 0 && i < count)
+        return {int32_t(i), int32_t(i - 1)};
+    return windowSegment(i);
 }
 
 Path::Nearest Path::nearestInWindow(const Vector3& p, int32_t from, int32_t to) const
@@ -187,15 +212,34 @@ Path::Nearest Path::nearestInWindow(const Vector3& p, int32_t from, int32_t to) 
     if (!usable())
         return best;
     float travelled = 0.0f;
-    float bestDistance = FLT_MAX;
+    double bestDistance = 0.0;
+    // A bound below the distance in the plane from p to the start of the
+    // segment in hand (negative: not known). Each segment lies within its
+    // reach of its start, so a run of segments far from the nearest so far
+    // is passed without projecting p onto any of them; the queries over the
+    // whole path, which every driver makes every step, mostly do so.
+    double floor = -1.0;
     for (int64_t i = from; i < to; ++i) {
-        const Segment segment = windowSegment(i);
-        const Projection projection = project(p, segment);
-        if (!best.found || projection.distance < bestDistance) {
-            best = {true, segment.index, projection.point, travelled + projection.t};
-            bestDistance = projection.distance;
+        const Segment segment = segmentAt(i);
+        const float length = lengths[size_t(segment.index)];
+        // The closing segment carries the first one's length, not its own.
+        if (best.found && segment.index != 0) {
+            if (floor < 0.0 || floor * floor <= bestDistance)
+                floor = flatDistance(p, points[size_t(segment.start)]);
+            const double beyond = floor - reachOf(length);
+            if (beyond > 0.0 && beyond * beyond > bestDistance) {
+                floor = beyond;
+                travelled += length;
+                continue;
+            }
         }
-        travelled += lengths[size_t(segment.index)];
+        floor = -1.0;
+        const Projection projection = project(p, segment);
+        if (!best.found || projection.squaredDistance < bestDistance) {
+            best = {true, segment.index, projection.point, travelled + projection.t};
+            bestDistance = projection.squaredDistance;
+        }
+        travelled += length;
     }
     return best;
 }
@@ -212,8 +256,17 @@ int32_t Path::nearestVertexInWindow(const Vector3& p, int32_t from, int32_t to) 
     int32_t bestIndex = 1;
     double bestDistance = 0.0;
     bool found = false;
+    // A bound below the distance in the plane from p to the last point
+    // looked at, as in nearestInWindow: each point lies within its
+    // segment's reach of the one before it.
+    double floor = -1.0;
     for (int64_t i = from; i < to; ++i) {
-        const int32_t index = windowSegment(i).index;
+        const int32_t index = segmentAt(i).index;
+        if (found && index != 0 && floor >= 0.0) {
+            floor -= reachOf(lengths[size_t(index)]);
+            if (floor > 0.0 && floor * floor > bestDistance)
+                continue;
+        }
         const Vector3 offset = p - points[size_t(index)];
         const double distance = dot(offset, offset);
         if (!found || distance < bestDistance) {
@@ -221,6 +274,7 @@ int32_t Path::nearestVertexInWindow(const Vector3& p, int32_t from, int32_t to) 
             bestDistance = distance;
             found = true;
         }
+        floor = flatDistance(p, points[size_t(index)]);
     }
     return bestIndex;
 }

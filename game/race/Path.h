@@ -85,7 +85,9 @@ public:
 
 private:
     struct Projection {
-        float distance;
+        // Squared: the nearest is the nearest either way, and a root a
+        // segment is the dearest part of a whole-path query.
+        double squaredDistance;
         float t;
         Vector3 point;
     };
@@ -103,6 +105,8 @@ private:
     };
     // Callers check usable() first: the index rule divides by count.
     Segment windowSegment(int64_t i) const;
+    // The same, quicker for the indices inside the path.
+    Segment segmentAt(int64_t i) const;
     Projection project(const Vector3& p, const Segment& segment) const;
     Nearest nearestInWindow(const Vector3& p, int32_t from, int32_t to) const;
 };

@@ -82,32 +82,99 @@ Vector3 worldAt(const WorldRect& r, int x, int y, int size)
 
 } // namespace
 
+namespace {
+
+// The racing line: offsets across the road (metres, + left) of the smoothest
+// line the road holds, the one whose bends are as wide as the road allows. A
+// computer driver goes straight on while its look-ahead stays in its band
+// and steers back when it leaves it, so every kink of its line is a jolt of
+// the wheels, and every tight bend many: the line that bends least is the
+// one it holds at speed. Each point is moved, across the road only, to
+// where the bending at it and its neighbours is least, first on every
+// 16th section, then every 8th, and so on down to every section, starting
+// each round from the coarser line between its points; a few rounds of
+// averaging with the neighbours then round off the spots where it meets the
+// road's edge.
+std::vector<float> smoothestLine(const std::vector<Section>& sections, const std::vector<float>& room)
+{
+    const long n = long(sections.size());
+    std::vector<float> offset(size_t(n), 0.0f);
+    auto index = [n](long i) { return size_t((i % n + n) % n); };
+    auto at = [&](long i) {
+        const Section& s = sections[index(i)];
+        return s.centre + s.left * offset[index(i)];
+    };
+    auto place = [&](long i, const Vector3& target) {
+        const Section& s = sections[index(i)];
+        const float r = room[index(i)];
+        offset[index(i)] = std::clamp(dot(target - s.centre, s.left), -r, r);
+    };
+    for (long stride : {16L, 8L, 4L, 2L, 1L}) {
+        if (n < 8 * stride)
+            continue;
+        // The least bending of the points i-2s .. i+2s: no second
+        // difference of the fourth order.
+        for (int pass = 0; pass < 2000; ++pass)
+            for (long i = 0; i < n; i += stride)
+                place(i, (at(i - stride) + at(i + stride)) * (4.0f / 6.0f) -
+                             (at(i - 2 * stride) + at(i + 2 * stride)) * (1.0f / 6.0f));
+        if (stride > 1)
+            for (long i = 0; i < n; i += stride)
+                for (long k = 1; k < stride; ++k) {
+                    const float t = float(k) / float(stride);
+                    const float o = offset[index(i)] * (1.0f - t) + offset[index(i + stride)] * t;
+                    offset[index(i + k)] = std::clamp(o, -room[index(i + k)], room[index(i + k)]);
+                }
+    }
+    for (int pass = 0; pass < 8; ++pass) {
+        std::vector<float> next(offset);
+        for (long i = 0; i < n; ++i) {
+            const float o = (offset[index(i - 1)] + 2.0f * offset[index(i)] + offset[index(i + 1)]) * 0.25f;
+            next[index(i)] = std::clamp(o, -room[index(i)], room[index(i)]);
+        }
+        offset.swap(next);
+    }
+    return offset;
+}
+
+// An arena's line: the shortest way round inside its lane room, cutting in
+// at every turn, where the drivers of the lines that run the other way
+// meet it.
+std::vector<float> shortestLine(const std::vector<Section>& sections, const std::vector<float>& room)
+{
+    const size_t n = sections.size();
+    std::vector<float> offset(n, 0.0f);
+    for (int pass = 0; pass < 400; ++pass)
+        for (size_t i = 0; i < n; ++i) {
+            const Section& s = sections[i];
+            const Section& a = sections[(i + n - 1) % n];
+            const Section& b = sections[(i + 1) % n];
+            const Vector3 mid = (a.at(offset[(i + n - 1) % n]) + b.at(offset[(i + 1) % n])) * 0.5f;
+            offset[i] = std::clamp(dot(mid - s.centre, s.left), -room[i], room[i]);
+        }
+    return offset;
+}
+
+} // namespace
+
 std::vector<std::vector<Vector3>> lanePaths(const LevelParams& params, const Centreline& line)
 {
     const std::vector<Section>& sections = line.sections();
     const size_t n = sections.size();
     // Room a lane's centre has each side: the band (1.5 m) and a little
     // more stay on the road.
-    auto usable = [](const Section& s) { return std::max(0.0f, s.width * 0.5f - 1.8f); };
-
-    // The racing line: the offsets relaxed towards the straightest line the
-    // road allows, cutting in at every apex.
-    std::vector<float> racing(n, 0.0f);
-    for (int pass = 0; pass < 400; ++pass)
-        for (size_t i = 0; i < n; ++i) {
-            const Section& s = sections[i];
-            const Section& a = sections[(i + n - 1) % n];
-            const Section& b = sections[(i + 1) % n];
-            const Vector3 mid = (a.at(racing[(i + n - 1) % n]) + b.at(racing[(i + 1) % n])) * 0.5f;
-            racing[i] = std::clamp(dot(mid - s.centre, s.left), -usable(s), usable(s));
-        }
+    std::vector<float> usable(n);
+    for (size_t i = 0; i < n; ++i)
+        usable[i] = std::max(0.0f, sections[i].width * 0.5f - 1.8f);
+    const std::vector<float> racing =
+        params.road == "none" ? shortestLine(sections, usable) : smoothestLine(sections, usable);
 
     std::vector<std::vector<Vector3>> out;
     for (const Lane& lane : params.lanes) {
         std::vector<Vector3> points;
         for (size_t i = 0; i < n; ++i) {
             const Section& s = sections[i];
-            points.push_back(s.at(lane.racing ? racing[i] : lane.offset * usable(s)));
+            points.push_back(s.at(lane.racing ? racing[i] : lane.offset * usable[i]));
         }
         if (lane.back)
             std::reverse(points.begin(), points.end());

@@ -466,4 +466,68 @@ TEST(RubberBand, APlayerFromTheBackStaysInTheRace)
     EXPECT_LE(player.m_finishTime - first, kPlayerBehindFirst);
 }
 
+// The lines the computers follow on every circuit: a driver goes straight on
+// inside its band and steers back when it leaves it, so a kink in its line,
+// or a bend tighter than the road needs, jolts its wheels; and a driver
+// that drifted out of its band takes the line it drifted onto, so the
+// bands of neighbouring lines overlap all the way round.
+TEST(CircuitLines, BendNoTighterThanTheRoadAndCoverIt)
+{
+    ArchiveFile data;
+    DiskFile disk{""};
+    const std::string packed = std::string(std::getenv("VORLUND_BINARY_DIR")) + "/bin/data.sar";
+    ASSERT_TRUE(data.mount(disk, packed.c_str())) << packed;
+    RaceRig rig;
+    ASSERT_TRUE(rig.app->m_config.loadConfig(data));
+    const GameConfig& config = rig.app->m_config;
+    for (const std::string& name : config.singleRaceTracks()) {
+        SCOPED_TRACE(name);
+        const LevelInfo* level = config.findLevel(name);
+        ASSERT_NE(level, nullptr);
+        ASSERT_GE(level->lanes, 3);
+        std::vector<Path> lines(size_t(level->lanes));
+        for (int32_t i = 0; i < level->lanes; ++i) {
+            char file[16];
+            std::snprintf(file, sizeof file, "path%02d.dat", int(i + 1));
+            ASSERT_TRUE(lines[size_t(i)].load(data, (level->aiPath + file).c_str()));
+            ASSERT_EQ(lines[size_t(i)].count, lines[0].count);
+        }
+        // The sharpest bend of a line: the largest turn over 10 m of it,
+        // from the directions of the points 5 m behind and ahead.
+        auto sharpest = [](const std::vector<Vector3>& points) {
+            const size_t n = points.size();
+            float most = 0.0f;
+            for (size_t i = 0; i < n; ++i) {
+                const Vector3 a = points[(i + n - 3) % n], b = points[i], c = points[(i + 3) % n];
+                const float turn = std::fabs(std::remainder(std::atan2(c.z - b.z, c.x - b.x) -
+                                                                std::atan2(b.z - a.z, b.x - a.x),
+                                                            6.2831853f));
+                most = std::max(most, turn);
+            }
+            return most;
+        };
+        // Lines 2 and 3 lie either side of the road's middle.
+        std::vector<Vector3> middle;
+        for (size_t i = 0; i < lines[1].points.size(); ++i)
+            middle.push_back((lines[1].points[i] + lines[2].points[i]) * 0.5f);
+        EXPECT_LE(sharpest(lines[0].points), sharpest(middle)) << "the racing line bends sharper than the road";
+        float widestGap = 0.0f;
+        for (size_t i = 0; i < middle.size(); ++i) {
+            const Vector3 across = lines[1].points[i] - lines[2].points[i];
+            const Vector3 left = vec::unit(Vector3{across.x, 0.0f, across.z});
+            std::vector<float> offsets;
+            for (const Path& line : lines)
+                offsets.push_back(vec::dot(line.points[i] - middle[i], left));
+            std::sort(offsets.begin(), offsets.end());
+            for (size_t k = 1; k < offsets.size(); ++k)
+                widestGap = std::max(widestGap, offsets[k] - offsets[k - 1]);
+        }
+        std::printf("%s: sharpest bend of the racing line %.0f degrees in 10 m (the middle %.0f), widest gap "
+                    "between lines %.1f m\n",
+                    name.c_str(), double(sharpest(lines[0].points)) * 57.3, double(sharpest(middle)) * 57.3,
+                    double(widestGap));
+        EXPECT_LT(widestGap, 2.0f * 1.5f) << "a driver between two lines is out of both bands";
+    }
+}
+
 } // namespace

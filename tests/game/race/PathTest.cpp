@@ -6,11 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <string>
 
 namespace {
 
@@ -195,6 +197,78 @@ TEST(PathTest, NearestSegmentAndClosestPointOverTheWholePath)
         EXPECT_NEAR(lateral, c.lateral, 1e-5f);
         expectNear(path.segmentDirection(c.p, 3), c.direction * 3.0f);
     }
+}
+
+// The whole-path queries pass over the stretches that lie far from the
+// point without looking at each segment: on a winding loop that crosses
+// over itself on a bridge, and with its heights moved after loading as the
+// race's floor probe moves them, they answer what a look at every segment
+// answers, for points all over and around it.
+TEST(PathTest, WholePathQueriesAnswerAsEverySegmentLookedAtDoes)
+{
+    std::vector<Vector3> points;
+    const int n = 400;
+    for (int i = 0; i < n; ++i) {
+        const float a = 6.2831853f * float(i) / float(n);
+        // A figure eight with a wobble, its one loop 5 m over the other
+        // where they cross.
+        points.push_back({60.0f * std::sin(a) + 3.0f * std::sin(7.0f * a), 5.0f * (a > 3.14159f ? 1.0f : 0.0f),
+                          30.0f * std::sin(2.0f * a)});
+    }
+    Path path = loaded(points, true);
+    for (int i = 0; i < n; i += 3)
+        path.points[size_t(i)].y += 2.0f * std::sin(0.1f * float(i));
+
+    auto everySegment = [&](const Vector3& p, float& along, float& distance) {
+        int32_t best = 1;
+        float travelled = 0.0f;
+        distance = FLT_MAX;
+        for (int32_t i = 1; i < path.count; ++i) {
+            const Vector3& a = path.points[size_t(i - 1)];
+            const Vector3& d = path.directions[size_t(i)];
+            // As the path projects: a stretch's end is its end point, which
+            // a height moved after loading takes off the stretch's line.
+            float t = float((p - a).x * d.x + (p - a).y * d.y + (p - a).z * d.z);
+            Vector3 closest = a + d * t;
+            if (t < 0.0f) {
+                t = 0.0f;
+                closest = a;
+            } else if (t > path.lengths[size_t(i)]) {
+                t = path.lengths[size_t(i)];
+                closest = path.points[size_t(i)];
+            }
+            const float e = float((p - closest).length());
+            if (e < distance) {
+                distance = e;
+                best = i;
+                along = travelled + t;
+            }
+            travelled += path.lengths[size_t(i)];
+        }
+        return best;
+    };
+    auto everyVertex = [&](const Vector3& p) {
+        int32_t best = 1;
+        for (int32_t i = 2; i < path.count; ++i)
+            if ((p - path.points[size_t(i)]).length() < (p - path.points[size_t(best)]).length())
+                best = i;
+        return best;
+    };
+    for (float x = -80.0f; x <= 80.0f; x += 7.3f)
+        for (float z = -45.0f; z <= 45.0f; z += 6.1f)
+            for (float y : {-3.0f, 2.5f, 8.0f}) {
+                const Vector3 p{x, y, z};
+                SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(z));
+                float along = 0.0f, distance = 0.0f;
+                const int32_t segment = everySegment(p, along, distance);
+                EXPECT_EQ(path.nearestSegment(p), segment);
+                Vector3 direction;
+                float lateral = 0.0f;
+                path.closestPoint(p, direction, lateral);
+                EXPECT_NEAR(lateral, distance - path.halfWidth, 1e-3f);
+                EXPECT_NEAR(path.distanceAlongInWindow(p, 1, path.count), along, 1e-2f);
+                EXPECT_EQ(path.nearestVertex(p), everyVertex(p));
+            }
 }
 
 TEST(PathTest, WindowsWrapToTheClosingStretch)
