@@ -189,7 +189,34 @@ bool Centreline::build(const LevelParams& params, std::string& error)
             return false;
         }
     }
+    taperVerges();
     return checkCrossings(params, error);
+}
+
+void Centreline::taperVerges()
+{
+    // Where the verge narrows, as onto a bridge or into a tunnel, the wide
+    // verge before it narrows gradually, never more than kVergeTaper metres
+    // a metre: in one step the barrier turned in across the verge at over
+    // 50 degrees, and a kart that ran into the pocket at its foot was held
+    // between the two walls. Nothing widens, so no bridge's edge moves out
+    // past its deck.
+    const size_t count = m_sections.size();
+    if (count == 0)
+        return;
+    const float step = kVergeTaper * kSpacing;
+    // Round the loop twice each way, so that narrowing reaches past the
+    // finish line.
+    for (size_t k = 1; k < 2 * count; ++k) {
+        const Section& before = m_sections[(k - 1) % count];
+        Section& here = m_sections[k % count];
+        here.vergeWidth = std::min(here.vergeWidth, before.vergeWidth + step);
+    }
+    for (size_t k = 2 * count - 1; k > 0; --k) {
+        const Section& after = m_sections[k % count];
+        Section& here = m_sections[(k - 1) % count];
+        here.vergeWidth = std::min(here.vergeWidth, after.vergeWidth + step);
+    }
 }
 
 void Centreline::frames()

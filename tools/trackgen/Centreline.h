@@ -40,6 +40,8 @@ public:
     static constexpr float kSpacing = 2.0f;
     // Height between a bridge's deck and a road that passes under it.
     static constexpr float kClearance = 4.5f;
+    // How fast a verge may narrow along the road (metres across a metre).
+    static constexpr float kVergeTaper = 0.25f;
 
     bool build(const LevelParams& params, std::string& error);
 
@@ -62,6 +64,7 @@ public:
 
 private:
     void frames();
+    void taperVerges();
     bool checkCrossings(const LevelParams& params, std::string& error) const;
     std::vector<Section> m_sections;
     float m_length = 0.0f;
