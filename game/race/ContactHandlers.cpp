@@ -14,6 +14,19 @@
 
 namespace {
 
+constexpr uint32_t kWallClass = 20;
+// A kart leaning on a wall is carried along it at up to kGuideSpeed (m/s),
+// by a force of up to kGuideGrip times its push against the wall. It leans
+// on the wall when it comes at it no faster than kGuideImpact, and on a
+// face of it when the wall's normal there rises no more than kGuideFace
+// (the sine of its slope); front wheels turned from straight at the wall by
+// less than kGuideLeast (the sine of the angle) show no way along it.
+constexpr float kGuideSpeed = 6.0f;
+constexpr float kGuideGrip = 3.0f;
+constexpr float kGuideImpact = 1.0f;
+constexpr float kGuideFace = 0.7f;
+constexpr float kGuideLeast = 0.1f;
+
 constexpr int kWheelMode =
     dContactFDir1 | dContactSoftERP | dContactSoftCFM | dContactSlip1 | dContactSlip2 | dContactApprox1;
 
@@ -98,6 +111,69 @@ ContactHandler slippery(ContactHandler answer)
     return answer;
 }
 
+// Where the kart's front wheels roll, along the ground: across their axles
+// the way the kart faces.
+Vector3 frontWheelHeading(const Kart& kart)
+{
+    Vector3 sum{0.0f, 0.0f, 0.0f};
+    for (int corner : {Kart::FL, Kart::FR}) {
+        const SceneObject* wheel = kart.m_wheel[corner];
+        if (!wheel)
+            continue;
+        Vector3 rolling = vec::cross(Vector3{0.0f, 1.0f, 0.0f},
+                                     Vector3{wheel->m_axis[0], wheel->m_axis[1], wheel->m_axis[2]});
+        if (vec::dot(rolling, kart.m_forward) < 0.0f)
+            rolling = rolling * -1.0f;
+        if (vec::lengthSquared(rolling) > 1e-6f)
+            sum = sum + vec::unit(rolling);
+    }
+    return vec::lengthSquared(sum) > 1e-6f ? vec::unit(sum) : kart.m_forward;
+}
+
+// How a wall lets go of a kart that leans on it. The wall holds nothing (it
+// is slippery); the kart's own tyres do. They roll only the way the front
+// wheels point and grip hard sideways, so once the nose lies against a wall
+// every way forwards they allow runs into it, whichever way the wheels are
+// turned, and the drive's push against the wall turns a kart that met it at
+// an angle until its nose lies flat on it: a kart with its foot down stayed
+// there, steered away or not, until it reversed. So the wall's face takes
+// the kart along itself the way the front wheels point, as a bumper scrapes
+// round a barrier: a kart steered away from the wall slides off it and
+// drives free, one that meets it at an angle slides along it, one that
+// meets it head-on with its wheels straight stays. Only a kart going
+// forwards that leans on a face of the wall is carried, and never beyond
+// kGuideSpeed along it: one that strikes a wall or scrapes along it faster
+// meets the slippery wall it always met.
+void guideAlongWall(ContactHandler& answer, const Kart& kart, const dContactGeom& contact, bool kartFirst)
+{
+    if (kart.m_gear != 1)
+        return;
+    // The contact's normal points into the first geom: here, out of the wall.
+    const Vector3 out = toVector(contact.normal) * (kartFirst ? 1.0f : -1.0f);
+    if (std::fabs(out.y) > kGuideFace || vec::dot(kart.m_velocity, out) < -kGuideImpact)
+        return;
+    // Level along the face, the way the front wheels point: a face that
+    // leans back must not lift the kart onto it.
+    const Vector3 level = vec::unit(vec::cross(Vector3{0.0f, 1.0f, 0.0f}, out));
+    const float lean = vec::dot(frontWheelHeading(kart), level);
+    if (std::fabs(lean) < kGuideLeast)
+        return;
+    const Vector3 way = lean > 0.0f ? level : level * -1.0f;
+    if (vec::dot(kart.m_velocity, way) >= kGuideSpeed)
+        return;
+    dSurfaceParameters& surface = answer.m_surface;
+    surface.mode |= dContactFDir1 | dContactMotion1 | dContactMu2;
+    surface.mu = kGuideGrip;
+    surface.mu2 = 0.0;
+    // The kart's speed along fdir1 against the wall, which has no body:
+    // ODE makes the kart the contact's first body whichever geom it is.
+    surface.motion1 = kGuideSpeed;
+    answer.m_fdir1[0] = way.x;
+    answer.m_fdir1[1] = way.y;
+    answer.m_fdir1[2] = way.z;
+    answer.m_fdir1[3] = 0.0;
+}
+
 } // namespace
 
 CollisionObject* RaceContactHandler::object(const dContactGeom& contact, uint32_t surfaceClass)
@@ -174,9 +250,14 @@ ChassisScrapeContact::ChassisScrapeContact(Race* race) : RaceContactHandler(race
 
 ContactHandler ChassisScrapeContact::onContact(const dContactGeom& contact)
 {
-    const ContactHandler answer = slippery(*this);
+    ContactHandler answer = slippery(*this);
     auto* first = static_cast<CollisionObject*>(dGeomGetData(contact.g1));
     auto* second = static_cast<CollisionObject*>(dGeomGetData(contact.g2));
+    if (first && second && (first->m_surfaceClass == kWallClass || second->m_surfaceClass == kWallClass)) {
+        const bool kartFirst = first->m_surfaceClass != kWallClass;
+        if (Kart* pressing = kartOf(kartFirst ? first : second))
+            guideAlongWall(answer, *pressing, contact, kartFirst);
+    }
     Kart* kart = kartOf(first && first->m_surfaceClass == 2 ? first : second);
     if (!kart)
         return answer;

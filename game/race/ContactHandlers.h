@@ -88,7 +88,8 @@ public:
     ContactHandler onContact(const dContactGeom& contact) override;
 };
 
-// Chassis on ground and walls, wheels on walls (2-10 ... 2-20, 6-20): slippery, scrape sound and sparks.
+// Chassis on ground and walls, wheels on walls (2-10 ... 2-20, 6-20): slippery, scrape sound and sparks;
+// a kart leaning on a wall is carried along it the way its front wheels point.
 class ChassisScrapeContact : public RaceContactHandler {
 public:
     explicit ChassisScrapeContact(Race* race);

@@ -377,4 +377,85 @@ TEST_F(Contacts, TheSmallerHandlers)
     EXPECT_DOUBLE_EQ(plain.m_surface.mu, 1.0);
 }
 
+// A kart leaning on a wall is carried along it the way its front wheels
+// point, level and no faster than a few metres a second; one that strikes
+// the wall, scrapes along it fast, drives backwards or has not started,
+// and a chassis on the ground, meet the slippery contact they always met.
+TEST_F(Contacts, AWallCarriesAKartThatLeansOnItTheWayItsWheelsPoint)
+{
+    struct Case {
+        const char* name;
+        float wheels;     // degrees the front wheels turn to the left
+        Vector3 forward;  // the kart's nose
+        Vector3 velocity;
+        Vector3 out;      // the wall's normal, out of the wall
+        int32_t gear;
+        uint32_t ground;  // what the chassis touches
+        bool wallFirst;
+        Vector3 carried;  // the way it is carried; zero: not at all
+    };
+    const Vector3 ahead{0, 0, 1}, back{0, 0, -1}, none{0, 0, 0}, still{0, 1, 0};
+    const Vector3 left{-1, 0, 0}, right{1, 0, 0};
+    const float lean = 0.70710678f;
+    const Case cases[] = {
+        {"pinned nose-first, wheels left", 35, ahead, still, back, 1, 20, false, left},
+        {"pinned nose-first, wheels right", -35, ahead, still, back, 1, 20, false, right},
+        {"the wall the first geom", 35, ahead, still, back, 1, 20, true, left},
+        {"pinned nose-first, wheels straight", 0, ahead, still, back, 1, 20, false, none},
+        {"at 45 degrees, wheels straight", 0, {lean, 0, lean}, still, back, 1, 20, false, right},
+        {"a face leaning back: carried level", 35, ahead, still, {0, 0.5f, -0.866f}, 1, 20, false, left},
+        {"on top of the wall", 35, ahead, still, {0, 1, 0}, 1, 20, false, none},
+        {"striking the wall", 35, ahead, {0, 0, 5}, back, 1, 20, false, none},
+        {"already sliding along it fast", 35, ahead, {-7, 0, 0}, back, 1, 20, false, none},
+        {"sliding along it the other way", 35, ahead, {3, 0, 0}, back, 1, 20, false, left},
+        {"reversing", 35, ahead, still, back, 2, 20, false, none},
+        {"before the start", 35, ahead, still, back, 0, 20, false, none},
+        {"the chassis on the road", 35, ahead, still, back, 1, 10, false, none},
+    };
+    Kart& k = kart(1);
+    CollisionObject* wheels[2] = {object(6, &k), object(6, &k)};
+    k.m_wheel[Kart::FL] = wheels[0];
+    k.m_wheel[Kart::FR] = wheels[1];
+    ChassisScrapeContact scrape(&m_race);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        k.m_gear = c.gear;
+        k.m_forward = c.forward;
+        k.m_velocity = c.velocity;
+        // The front axles, turned from across the kart by the wheels' angle
+        // (a heading grows to the right).
+        const float a = std::atan2(c.forward.x, c.forward.z) - c.wheels * 3.14159265f / 180.0f;
+        for (CollisionObject* w : wheels) {
+            w->m_axis[0] = std::cos(a);
+            w->m_axis[1] = 0.0f;
+            w->m_axis[2] = -std::sin(a);
+        }
+        CollisionObject* wall = object(c.ground);
+        CollisionObject* chassis = object(2, &k);
+        dContactGeom geom = c.wallFirst ? contact(wall, chassis) : contact(chassis, wall);
+        // The normal points into the first geom.
+        const Vector3 n = c.wallFirst ? c.out * -1.0f : c.out;
+        geom.normal[0] = n.x;
+        geom.normal[1] = n.y;
+        geom.normal[2] = n.z;
+        const ContactHandler answer = scrape.onContact(geom);
+        EXPECT_TRUE(answer.m_createContact);
+        EXPECT_DOUBLE_EQ(answer.m_surface.soft_erp, double(kartERP));
+        if (c.carried.length() == 0.0) {
+            EXPECT_DOUBLE_EQ(answer.m_surface.mu, 0.0);
+            EXPECT_EQ(answer.m_surface.mode & (dContactFDir1 | dContactMotion1), 0);
+            continue;
+        }
+        EXPECT_EQ(answer.m_surface.mode & (dContactFDir1 | dContactMotion1 | dContactMu2),
+                  dContactFDir1 | dContactMotion1 | dContactMu2);
+        EXPECT_GT(answer.m_surface.mu, 1.0);
+        EXPECT_DOUBLE_EQ(answer.m_surface.mu2, 0.0);
+        EXPECT_GT(answer.m_surface.motion1, 3.0);
+        EXPECT_LT(answer.m_surface.motion1, 10.0);
+        EXPECT_NEAR(answer.m_fdir1[0], c.carried.x, 1e-5);
+        EXPECT_NEAR(answer.m_fdir1[1], c.carried.y, 1e-5);
+        EXPECT_NEAR(answer.m_fdir1[2], c.carried.z, 1e-5);
+    }
+}
+
 } // namespace
