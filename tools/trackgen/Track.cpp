@@ -23,6 +23,8 @@ constexpr float kGridFront = 6.0f;
 constexpr float kGridStep = 3.2f;
 constexpr float kGridMark = 1.3f;
 constexpr int kGridSlots = 7;
+// The room a kart needs to pass between two obstacles, with some to spare.
+constexpr float kPassage = 3.0f;
 
 // The points of one section's cross-section.
 struct Profile {
@@ -343,9 +345,13 @@ void placeScenery(LevelModel& level, const LevelParams& params, const Centreline
                 return true;
         return false;
     };
+    // In an arena the karts drive among what is strewn there: two pieces
+    // either side of a cleft narrower than a kart held the nose of one that
+    // ran into it, so they stand a kart's passage apart.
+    const float passage = params.road == "none" ? kPassage : 0.0f;
     auto clearOfOthers = [&](float x, float z, float r) {
         for (const Spot& t : taken)
-            if (std::hypot(t.x - x, t.z - z) < t.r + r)
+            if (std::hypot(t.x - x, t.z - z) < t.r + r + passage)
                 return false;
         for (const std::vector<Area>* list : {&params.waters, &params.lavas})
             for (const Area& a : *list)
@@ -381,7 +387,7 @@ void placeScenery(LevelModel& level, const LevelParams& params, const Centreline
                     const Vector3 at = s.centre + s.flatLeft * lateral;
                     const float scale = rng.range(p.scaleMin, p.scaleMax);
                     const float heading = headingOf(s.forward) + (side == 0 ? -kPi / 2 : kPi / 2);
-                    if (clearOfTrack(at.x, at.z, 0.0f))
+                    if (clearOfTrack(at.x, at.z, 0.0f) && (passage == 0.0f || clearOfOthers(at.x, at.z, r * scale)))
                         put(p.prop, at.x, at.z, heading, scale, rng);
                 }
             }

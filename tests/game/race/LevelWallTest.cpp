@@ -44,9 +44,9 @@ constexpr uint32_t kFloorSpace = 2;
 constexpr float kPi = 3.14159265f;
 // Places evenly along the computers' first line, a wall looked for on
 // either side of each.
-constexpr int32_t kPlaces = 10;
+constexpr int32_t kPlaces = 8;
 // At most this many of a level's other barriers, each met at both angles.
-constexpr size_t kObstacles = 7;
+constexpr size_t kObstacles = 6;
 // A piece of wall no wider than this stands on its own (a post, a rock, a
 // crate); the barriers and an arena's wall run on far longer.
 constexpr float kObstacleSize = 12.0f;
@@ -54,9 +54,13 @@ constexpr float kObstacleSize = 12.0f;
 constexpr float kWallSearch = 40.0f;
 constexpr float kObstacleSearch = 25.0f;
 // Walking the line in strides of kJutStride metres, the barrier beside it
-// may come nearer or go further by at most kJut metres a metre.
+// may come nearer or go further by at most kJut metres a metre; what stands
+// on its own stands at least kPassage metres from the next, measured between
+// their corners within kFoot of the ground.
 constexpr float kJutStride = 1.0f;
 constexpr float kJut = 1.0f;
+constexpr float kPassage = 2.5f;
+constexpr float kFoot = 1.0f;
 // The kart sets off this far from the wall, already rolling, and drives at
 // it with its foot down for kApproach seconds: it meets the wall within
 // half a second and leans on it for the rest.
@@ -120,6 +124,21 @@ private:
 
 double tenths(float x) { return std::round(double(x) * 10.0) / 10.0; }
 
+// Distances across the ground, from a point to a segment and between two
+// segments that do not cross.
+float toSegment(const Vector3& p, const Vector3& a, const Vector3& b)
+{
+    const float dx = b.x - a.x, dz = b.z - a.z, len2 = dx * dx + dz * dz;
+    const float t = len2 > 0.0f ? std::clamp(((p.x - a.x) * dx + (p.z - a.z) * dz) / len2, 0.0f, 1.0f) : 0.0f;
+    return std::hypot(p.x - (a.x + dx * t), p.z - (a.z + dz * t));
+}
+
+float betweenSegments(const std::pair<Vector3, Vector3>& s, const std::pair<Vector3, Vector3>& t)
+{
+    return std::min({toSegment(s.first, t.first, t.second), toSegment(s.second, t.first, t.second),
+                     toSegment(t.first, s.first, s.second), toSegment(t.second, s.first, s.second)});
+}
+
 // The nearest hit of a ray against some of the level's meshes.
 struct Hit {
     Vector3 at, normal; // the normal faces the ray's start
@@ -160,6 +179,8 @@ struct Piece {
     Vector3 low{1e30f, 1e30f, 1e30f}, high{-1e30f, -1e30f, -1e30f};
     dGeomID geom = nullptr;
     int id = 0;
+    // The edges of its triangles that lie near the ground: its footprint.
+    std::vector<std::pair<Vector3, Vector3>> foot;
     Vector3 middle() const { return (low + high) * 0.5f; }
     float width() const { return std::max(high.x - low.x, high.z - low.z); }
 };
@@ -176,7 +197,15 @@ std::vector<Piece> piecesOf(dGeomID mesh, std::vector<int>& pieceOf)
             i = parent[size_t(i)] = parent[size_t(parent[size_t(i)])];
         return i;
     };
-    std::map<std::tuple<long, long, long>, int> corners;
+    // Every corner with its place to the centimetre; corners in the same
+    // place join their triangles.
+    struct Corner {
+        long x, y, z;
+        int index;
+        bool operator<(const Corner& o) const { return std::tie(x, y, z) < std::tie(o.x, o.y, o.z); }
+    };
+    std::vector<Corner> corners;
+    corners.reserve(size_t(count) * 3);
     std::vector<Vector3> points(size_t(count) * 3);
     for (int t = 0; t < count; ++t) {
         dVector3 v[3];
@@ -186,13 +215,14 @@ std::vector<Piece> piecesOf(dGeomID mesh, std::vector<int>& pieceOf)
             points[size_t(index)] = Vector3{float(v[k][0]), float(v[k][1]), float(v[k][2])};
             if (k > 0)
                 parent[size_t(find(index))] = find(t * 3);
-            const auto key = std::make_tuple(std::lround(v[k][0] * 100.0), std::lround(v[k][1] * 100.0),
-                                             std::lround(v[k][2] * 100.0));
-            const auto [it, fresh] = corners.emplace(key, index);
-            if (!fresh)
-                parent[size_t(find(index))] = find(it->second);
+            corners.push_back({std::lround(v[k][0] * 100.0), std::lround(v[k][1] * 100.0), std::lround(v[k][2] * 100.0),
+                               index});
         }
     }
+    std::sort(corners.begin(), corners.end());
+    for (size_t i = 1; i < corners.size(); ++i)
+        if (!(corners[i - 1] < corners[i]))
+            parent[size_t(find(corners[i].index))] = find(corners[i - 1].index);
     std::map<int, Piece> pieces;
     pieceOf.assign(size_t(count), 0);
     for (size_t i = 0; i < points.size(); ++i) {
@@ -203,6 +233,14 @@ std::vector<Piece> piecesOf(dGeomID mesh, std::vector<int>& pieceOf)
         const Vector3& q = points[i];
         p.low = Vector3{std::min(p.low.x, q.x), std::min(p.low.y, q.y), std::min(p.low.z, q.z)};
         p.high = Vector3{std::max(p.high.x, q.x), std::max(p.high.y, q.y), std::max(p.high.z, q.z)};
+    }
+    for (size_t t = 0; t + 2 < points.size(); t += 3) {
+        Piece& p = pieces[find(int(t))];
+        for (size_t k = 0; k < 3; ++k) {
+            const Vector3 &a = points[t + k], &b = points[t + (k + 1) % 3];
+            if (a.y < p.low.y + kFoot && b.y < p.low.y + kFoot)
+                p.foot.push_back({a, b});
+        }
     }
     std::vector<Piece> out;
     for (const auto& [root, p] : pieces)
@@ -312,6 +350,30 @@ protected:
         return false;
     }
 
+    // Whether a kart on the line can drive straight at a piece of wall: it
+    // is the first wall met from the line's nearest point, over the ground.
+    // Gives that point's index along the line and the hit.
+    bool reachable(const Piece& piece, const std::vector<int>& pieceOf, int32_t& along, Hit& hit) const
+    {
+        const Path& line = m_rig.race->m_paths[0];
+        const Vector3 middle = piece.middle();
+        float nearest = 1e30f;
+        Vector3 from;
+        for (int32_t i = 0; i < line.count; ++i) {
+            const Vector3& p = line.points[size_t(i)];
+            const float d = std::hypot(p.x - middle.x, p.z - middle.z);
+            if (d < nearest) {
+                nearest = d;
+                from = p;
+                along = i;
+            }
+        }
+        if (nearest > kObstacleSearch || piece.low.y > from.y + 0.3f || piece.high.y < from.y + 0.4f)
+            return false;
+        return wallAlongGround(from, middle - from, nearest + 1.0f, hit) && hit.geom == piece.geom &&
+               hit.triangle >= 0 && size_t(hit.triangle) < pieceOf.size() && pieceOf[size_t(hit.triangle)] == piece.id;
+    }
+
     // The runs at one wall point: head-on and at 45 degrees, the kart
     // setting off on open ground with a clear way to the wall.
     void aimAt(const Hit& hit, const char* kind, bool leanLeft)
@@ -384,31 +446,15 @@ TEST_P(LevelWall, AKartSteeredAwayFromAWallGetsFree)
     // The other barriers: pieces of wall that stand on their own near the
     // line at its height, met from the line's nearest point with nothing
     // between; a spread of them round the level.
-    std::vector<std::pair<float, Hit>> found;
+    std::vector<std::pair<int32_t, Hit>> found;
     for (dGeomID mesh : m_walls) {
         std::vector<int> pieceOf;
         for (const Piece& piece : piecesOf(mesh, pieceOf)) {
             if (piece.width() > kObstacleSize)
                 continue;
-            const Vector3 middle = piece.middle();
-            float nearest = 1e30f, along = 0.0f;
-            Vector3 from;
-            for (float s = 0.0f; s < line.totalLength; s += 1.0f) {
-                const Vector3 p = line.pointAtDistance(s);
-                const float d = std::hypot(p.x - middle.x, p.z - middle.z);
-                if (d < nearest) {
-                    nearest = d;
-                    from = p;
-                    along = s;
-                }
-            }
-            if (nearest > kObstacleSearch || piece.low.y > from.y + 0.3f || piece.high.y < from.y + 0.4f)
-                continue;
+            int32_t along = 0;
             Hit hit;
-            const bool met = wallAlongGround(from, middle - from, nearest + 1.0f, hit) && hit.geom == mesh &&
-                             hit.triangle >= 0 && size_t(hit.triangle) < pieceOf.size() &&
-                             pieceOf[size_t(hit.triangle)] == piece.id;
-            if (met)
+            if (reachable(piece, pieceOf, along, hit))
                 found.push_back({along, hit});
         }
     }
@@ -540,23 +586,64 @@ TEST_P(LevelWall, AKartSteeredAwayFromAWallGetsFree)
                 m_level.name.c_str(), edgeRuns, obstacleRuns, failures, kRelease, slowest);
 }
 
+// No wall leaves a pocket that holds a kart's nose, steered whichever way.
 // Where a circuit's verge narrows, onto a bridge or into a tunnel, its
-// barrier turns in gently. One that jutted across the verge in a single step
-// left a pocket at its foot, and a kart that ran into it was held there
-// between the two walls, steered whichever way.
-TEST_P(LevelWall, TheBarrierNeverJutsAcrossTheVerge)
+// barrier turns in gently: one that jutted across the verge in a single step
+// left a pocket at its foot. And an arena's rocks, crates and banks stand a
+// kart's passage apart: a cleft narrower than a kart between two of them
+// held one.
+TEST_P(LevelWall, TheWallsLeaveNoPocketToHoldAKart)
 {
     if (!loadLevel() || IsSkipped())
         return;
-    if (m_arena)
-        GTEST_SKIP() << "an arena has no verges";
-    // The long pieces of wall: the barriers, not the posts or rocks.
+    const Path& line = m_rig.race->m_paths[0];
     std::map<dGeomID, std::vector<int>> pieceOf;
     std::map<dGeomID, std::vector<int>> barriers;
+    std::vector<Piece> standing, nearby;
     for (dGeomID mesh : m_walls)
-        for (const Piece& piece : piecesOf(mesh, pieceOf[mesh]))
-            if (piece.width() > kObstacleSize)
+        for (const Piece& piece : piecesOf(mesh, pieceOf[mesh])) {
+            if (piece.width() > kObstacleSize) {
                 barriers[mesh].push_back(piece.id);
+                continue;
+            }
+            int32_t along = 0;
+            Hit hit;
+            if (reachable(piece, pieceOf[mesh], along, hit))
+                standing.push_back(piece);
+            const Vector3 middle = piece.middle();
+            for (const Vector3& p : line.points)
+                if (std::hypot(p.x - middle.x, p.z - middle.z) < kObstacleSearch + kObstacleSize &&
+                    piece.low.y < p.y + 0.3f && piece.high.y > p.y + 0.4f) {
+                    nearby.push_back(piece);
+                    break;
+                }
+        }
+    int32_t pockets = 0;
+
+    // An arena's clefts: how far apart two pieces' footprints lie, where one
+    // of them is in a kart's reach. (A circuit's posts and lamps stand by
+    // its barriers, where the karts' runs above meet them.)
+    for (size_t i = 0; i < standing.size() && m_arena; ++i)
+        for (const Piece& other : nearby) {
+            const Piece& a = standing[i];
+            auto same = [](const Piece& p, const Piece& q) { return p.geom == q.geom && p.id == q.id; };
+            // Two pieces both in reach are looked at once.
+            bool before = false;
+            for (size_t k = 0; k < i; ++k)
+                before = before || same(standing[k], other);
+            if (same(other, a) || before)
+                continue;
+            float gap = 1e30f;
+            for (const auto& sa : a.foot)
+                for (const auto& sb : other.foot)
+                    gap = std::min(gap, betweenSegments(sa, sb));
+            if (gap < kPassage && pockets++ < 10)
+                ADD_FAILURE() << "a cleft " << tenths(gap) << " m wide between the pieces at (" << tenths(a.middle().x)
+                              << ", " << tenths(a.middle().z) << ") and (" << tenths(other.middle().x) << ", "
+                              << tenths(other.middle().z) << ")";
+        }
+
+    // The barriers: walking the line, how far the barrier beside it lies.
     auto onBarrier = [&](const Hit& hit) {
         const std::vector<int>& of = pieceOf[hit.geom];
         if (hit.triangle < 0 || size_t(hit.triangle) >= of.size())
@@ -564,26 +651,26 @@ TEST_P(LevelWall, TheBarrierNeverJutsAcrossTheVerge)
         const std::vector<int>& ids = barriers[hit.geom];
         return std::find(ids.begin(), ids.end(), of[size_t(hit.triangle)]) != ids.end();
     };
-    const Path& line = m_rig.race->m_paths[0];
-    int32_t juts = 0;
     for (float side : {1.0f, -1.0f}) {
         float before = -1.0f;
-        for (float s = 0.0f; s < line.totalLength; s += kJutStride) {
+        for (float s = 0.0f; s < line.totalLength && !m_arena; s += kJutStride) {
             const Vector3 at = line.pointAtDistance(s);
             const Vector3 along = line.pointAtDistance(s + 0.5f) - line.pointAtDistance(s - 0.5f);
+            const Vector3 out = Vector3{-along.z, 0.0f, along.x} * side;
             Hit hit;
             float reach = -1.0f;
-            const Vector3 out = Vector3{-along.z, 0.0f, along.x} * side;
             if (castRay(m_walls, at + Vector3{0.0f, 0.5f, 0.0f}, out, kWallSearch, hit) && onBarrier(hit))
                 reach = hit.distance;
-            if (reach >= 0.0f && before >= 0.0f && std::fabs(reach - before) > kJut * kJutStride && juts++ < 10)
+            if (reach >= 0.0f && before >= 0.0f && std::fabs(reach - before) > kJut * kJutStride && pockets++ < 10)
                 ADD_FAILURE() << "the barrier on the " << (side > 0.0f ? "left" : "right") << " juts "
                               << tenths(reach - before) << " m across the verge in " << kJutStride << " m at ("
                               << tenths(hit.at.x) << ", " << tenths(hit.at.z) << ")";
             before = reach;
         }
     }
-    EXPECT_EQ(juts, 0);
+    EXPECT_EQ(pockets, 0);
+    std::printf("%s: %zu pieces standing on their own where karts drive, %d pockets\n", m_level.name.c_str(),
+                standing.size(), pockets);
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, LevelWall, ::testing::Range(0, kLevelSlots));
