@@ -43,9 +43,15 @@ constexpr uint32_t kWallClass = 20;
 constexpr uint32_t kFloorSpace = 2;
 constexpr float kPi = 3.14159265f;
 // Places evenly along the computers' first line, a wall looked for on
-// either side of each.
+// either side of each, and on each side the place where the wall stands
+// nearest the line (a bridge's, a tunnel's), found looking every kScan
+// metres. With VORLUND_WALL_SWEEP=all the karts meet the walls every
+// kSweepStride metres instead.
 constexpr int32_t kPlaces = 8;
-// At most this many of a level's other barriers, each met at both angles.
+constexpr float kScan = 5.0f;
+constexpr float kSweepStride = 10.0f;
+// At most this many of a level's other barriers, each met at both angles;
+// every one of them in the sweep.
 constexpr size_t kObstacles = 6;
 // A piece of wall no wider than this stands on its own (a post, a rock, a
 // crate); the barriers and an arena's wall run on far longer.
@@ -330,7 +336,9 @@ protected:
     }
 
     // The first wall met going from p along `direction` over the ground,
-    // looked for a hand's breadth to half a kart's height above it.
+    // looked for a hand's breadth to half a kart's height above it. None
+    // past a step in the ground no kart drives up or down (a deck's edge
+    // above or below).
     bool wallAlongGround(const Vector3& p, const Vector3& direction, float reach, Hit& hit) const
     {
         const Vector3 flat{direction.x, 0.0f, direction.z};
@@ -338,10 +346,13 @@ protected:
             return false;
         const Vector3 d = vec::unit(flat);
         constexpr float kStride = 1.0f;
+        constexpr float kStepUp = 0.6f;
+        float before = 0.0f;
         for (float s = 0.0f; s < reach; s += kStride) {
             float y = 0.0f;
-            if (!groundAt(p + d * s, y))
+            if (!groundAt(p + d * s, y) || (s > 0.0f && std::fabs(y - before) > kStepUp))
                 return false;
+            before = y;
             if (castRay(m_walls, Vector3{p.x, y + 0.3f, p.z} + d * s, d, kStride + 0.1f, hit)) {
                 hit.distance += s;
                 return std::fabs(hit.normal.y) < 0.7f;
@@ -427,19 +438,40 @@ TEST_P(LevelWall, AKartSteeredAwayFromAWallGetsFree)
         table.m_handlers[part][kWallClass] = table.m_handlers[kWallClass][part] = watches.back().get();
     }
 
-    // The edges: the wall beside the line on either side, at places along it.
-    int32_t sides = 0;
-    for (int32_t place = 0; place < kPlaces; ++place)
-        for (float side : {1.0f, -1.0f}) {
-            const float s = (float(place) + 0.5f) * line.totalLength / float(kPlaces);
-            const Vector3 at = line.pointAtDistance(s);
-            const Vector3 along = vec::unit(line.pointAtDistance(s + 2.0f) - at);
+    // The edges: the wall beside the line on either side (1 left, -1
+    // right), at places along it.
+    const char* sweep = std::getenv("VORLUND_WALL_SWEEP");
+    const bool whole = sweep && std::string(sweep) == "all";
+    auto across = [&](float s, float side) {
+        const Vector3 along = vec::unit(line.pointAtDistance(s + 2.0f) - line.pointAtDistance(s));
+        return Vector3{-along.z, 0.0f, along.x} * side;
+    };
+    std::vector<std::tuple<float, float, const char*>> edges;
+    const int32_t places = whole ? std::max(1, int32_t(line.totalLength / kSweepStride)) : kPlaces;
+    for (int32_t place = 0; place < places; ++place)
+        for (float side : {1.0f, -1.0f})
+            edges.emplace_back((float(place) + 0.5f) * line.totalLength / float(places), side, "barrier");
+    for (float side : {1.0f, -1.0f}) {
+        float nearest = kWallSearch, where = -1.0f;
+        for (float s = 0.0f; s < line.totalLength && !whole; s += kScan) {
             Hit hit;
-            if (!wallAlongGround(at, Vector3{-along.z, 0.0f, along.x} * side, kWallSearch, hit))
-                continue;
-            ++sides;
-            aimAt(hit, "edge", sides % 2 == 0);
+            if (wallAlongGround(line.pointAtDistance(s), across(s, side), kWallSearch, hit) &&
+                hit.distance < nearest) {
+                nearest = hit.distance;
+                where = s;
+            }
         }
+        if (where >= 0.0f)
+            edges.emplace_back(where, side, "narrowest barrier");
+    }
+    int32_t sides = 0;
+    for (const auto& [s, side, kind] : edges) {
+        Hit hit;
+        if (!wallAlongGround(line.pointAtDistance(s), across(s, side), kWallSearch, hit))
+            continue;
+        ++sides;
+        aimAt(hit, kind, sides % 2 == 0);
+    }
     const size_t edgeRuns = m_runs.size();
     EXPECT_GE(sides, 4) << "too few walls found beside the line";
 
@@ -459,8 +491,9 @@ TEST_P(LevelWall, AKartSteeredAwayFromAWallGetsFree)
         }
     }
     std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (size_t k = 0; k < std::min(kObstacles, found.size()); ++k)
-        aimAt(found[k * found.size() / std::min(kObstacles, found.size())].second, "obstacle", k % 2 == 0);
+    const size_t obstacles = whole ? found.size() : std::min(kObstacles, found.size());
+    for (size_t k = 0; k < obstacles; ++k)
+        aimAt(found[k * found.size() / obstacles].second, "post, rock or crate", k % 2 == 0);
     const size_t obstacleRuns = m_runs.size() - edgeRuns;
 
     m_rig.startRace();
