@@ -135,6 +135,10 @@ void canonicalise(FixedFunctionKey::Fields& f)
         } else {
             st.texCoordSet &= 7;
             st.transformCount = std::min<uint8_t>(st.transformCount, 4);
+            // Drivers take COUNT1 without PROJECTED as the transform
+            // switched off: the vertex's coordinates go on as they are.
+            if (st.transformCount == 1 && !st.projected)
+                st.transformCount = 0;
             st.projected = st.projected && st.transformCount > 0;
             reflects = reflects || st.texGen == FixedFunctionKey::TexGenReflection;
             // Camera-space positions never read the normal, so they leave

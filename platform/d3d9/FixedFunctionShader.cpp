@@ -350,8 +350,8 @@ std::string FixedFunctionShader::vertexSource(const Fields& k)
         else
             s += "    " + tex + " = " + source + ";\n";
         // COUNT2 and COUNT3 hand the rasteriser that many components and
-        // the rest read as 0. Drivers take COUNT1 without PROJECTED as no
-        // count at all: every transformed component goes on.
+        // the rest read as 0 (COUNT1 without PROJECTED is no transform at
+        // all: the key holds no count for it).
         if (stage.transformCount == 2 && !stage.projected)
             s += "    " + tex + " = vec4(" + tex + ".xy, 0.0, 0.0);\n";
         else if (stage.transformCount == 3 && !stage.projected)

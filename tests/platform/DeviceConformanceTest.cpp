@@ -524,7 +524,8 @@ const Scenario kScenarios[] = {
          drawWithCoordinates(d, {-0.6f, 0.5f, 0.0f, 0.0f}); // u to -infinity, v to +infinity
      },
      8, 8, kBlue},
-    // COUNT1 without PROJECTED is taken as no count: v and w go on.
+    // COUNT1 without PROJECTED is taken as the transform switched off: v
+    // and w go on.
     {"count1_keeps_the_second_coordinate",
      [](GlDeviceRig&, IDirect3DDevice9* d, Held& held) {
          d->SetTexture(0, held.keep(argbTexture(d, 1, 2, {kRed, kBlue})));
@@ -553,11 +554,11 @@ const Scenario kScenarios[] = {
          drawWithCoordinates(d, {0.5f, 0.5f, 0.9f});
      },
      8, 8, kBlue},
-    // ... and the matrix still applies: a zero matrix sends a volume's
-    // coordinate to its first texel (green), not to the texel the vertex
-    // names (white) nor to any other (black). Wrapped, as by default: a
-    // coordinate a hair off 0 would take a texel on the far side.
-    {"count1_with_a_zero_matrix_on_a_volume_takes_the_first_texel",
+    // ... and the matrix does not apply: a zero matrix leaves a volume's
+    // coordinate where the vertex names it (white), not at the first texel
+    // (green) nor at any other (black). Wrapped, as by default: a
+    // coordinate the matrix had sent to 0 would take a far-side texel too.
+    {"count1_with_a_zero_matrix_on_a_volume_takes_the_vertexs_texel",
      [](GlDeviceRig&, IDirect3DDevice9* d, Held& held) {
          IDirect3DVolumeTexture9* volume = nullptr;
          ASSERT_EQ(d->CreateVolumeTexture(2, 2, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &volume, nullptr), D3D_OK);
@@ -581,7 +582,7 @@ const Scenario kScenarios[] = {
          d->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT1);
          drawWithCoordinates(d, {0.75f, 0.75f, 0.75f});
      },
-     8, 8, kGreen},
+     8, 8, 0xFFFFFFFF},
 };
 
 class DeviceConformance : public ::testing::TestWithParam<Scenario> {};
