@@ -429,9 +429,13 @@ void NetControl::dispatch(uint16_t nid)
         value->setReceived(m_payload.data(), uint32_t(size));
         return;
     }
-    // Told once per id and connection (a race still loading meets many of
-    // the other machines' poses), on standard error: the engine log belongs
-    // to the main thread.
+    // The game's own messages also come while nothing here listens for
+    // them: a machine whose race runs says its ready while this one still
+    // loads. They go without a word. An id the game never uses is told, once
+    // per id and connection, on standard error: the engine log belongs to
+    // the main thread.
+    if (nid >= kFirstGameId && nid <= kLastGameId)
+        return;
     if (nid < m_unknownIds.size() && !m_unknownIds[nid]) {
         m_unknownIds[nid] = true;
         std::fprintf(stderr, "value not present: %u\n", unsigned(nid));

@@ -15,7 +15,7 @@ enum GameMessage : uint16_t {
     KartReady = 31, Unused = 32, Hit = 33, AnimationStart = 34, AnimationEnd = 35, Finish = 36, Pose = 37,
     Spawn = 38,
     // Replicated values: each kart's energy, then each kart's lap state.
-    FirstEnergy = 39, FirstLapState = 46, LastValue = 52,
+    FirstEnergy = 39, FirstLapState = 46, LastValue = kLastGameId,
 };
 
 int32_t signedByte(uint8_t byte)

@@ -51,6 +51,10 @@ constexpr uint16_t kLock = 10;
 constexpr uint16_t kBarrier = 11;
 // Ids up to this one are the protocol's own and never forwarded.
 constexpr uint16_t kLastProtocolId = 11;
+// The game's own ids: the lobby's messages (21-30), the race's (31-38) and
+// the karts' replicated values (39-52).
+constexpr uint16_t kFirstGameId = 21;
+constexpr uint16_t kLastGameId = 52;
 // Why a join was refused: the one byte a refusal carries. A client that
 // reads no byte there takes it as a plain refusal.
 enum RefusalReason : uint8_t {

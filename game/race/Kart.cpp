@@ -130,7 +130,7 @@ Kart::Kart(Stream* files, Scene* scene, int32_t index, const KartInfo* info, Kar
     applyTuning(*info, upgrades, look ? look : stock, ccm);
 
     m_rank = m_previousRank = index;
-    m_energy.set(100);
+    m_energy.start(KartEnergy::kFull);
     // Every other starting value is the member's own.
     playAnimation(AnimDrive, 1.0f, 0.1f, 0.1f, 10000.0f, false, true, false);
     endAnimation(AnimReverse, -1.0f, true);

@@ -13,6 +13,9 @@ public:
     static constexpr int32_t kFull = 100;
 
     void setDrivenHere(bool here) { m_flags = here ? kSendChanges : kTakeReceived; }
+    // The energy every kart starts with on every machine, not marked for
+    // sending: a machine still loading its race would hear it for no kart.
+    void start(int32_t value) { std::memcpy(m_value, &value, sizeof value); }
 
     int32_t get() const
     {

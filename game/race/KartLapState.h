@@ -1,6 +1,7 @@
 #pragma once
 #include "game/net/NetValue.h"
 
+#include <algorithm>
 #include <cstdint>
 
 // A kart's lap counter with the check box it touched last and the side it
@@ -27,10 +28,15 @@ public:
     // Driven here: changes go out and nothing received is taken; driven
     // elsewhere: the other way round.
     void setDrivenHere(bool here) { m_flags = here ? kSendChanges : kTakeReceived; }
-    // The highest lap a kart reaches in the race (its laps and the finish);
-    // received counts beyond it, or a check box or side that does not
-    // exist, are not taken.
+    // The highest lap a kart counts before it finishes (its laps and the
+    // finish), and the level's check boxes (the last one's number); received
+    // counts beyond them, or a side that does not exist, are not taken. A
+    // kart counts no lap below 0.
     void setLapLimit(int32_t laps) { m_lapLimit = laps; }
+    void setCheckCount(int32_t checks) { m_lastCheck = checks > 0 ? checks - 1 : 0; }
+    // A kart that finished drives on under its finish driver and counts
+    // every lap it drives: from then on any lap is one it may count.
+    void setFinished() { m_lapLimit = INT16_MAX; }
 
     Counts get() const { return decode(m_value); }
     void set(const Counts& counts)
@@ -45,9 +51,11 @@ public:
 protected:
     bool accepts(const uint8_t* received) const override
     {
+        // The direction is the number of the check box the kart touched
+        // last, or 2, where every kart starts.
         const Counts c = decode(received);
-        return c.lap >= 0 && c.lap <= m_lapLimit && c.direction >= 0 && c.direction <= 2 && c.lineEntry >= 0 &&
-               c.lineEntry <= 2;
+        return c.lap >= 0 && c.lap <= m_lapLimit && c.direction >= 0 && c.direction <= std::max(m_lastCheck, 2) &&
+               c.lineEntry >= 0 && c.lineEntry <= 2;
     }
 
 private:
@@ -69,4 +77,5 @@ private:
     }
 
     int32_t m_lapLimit = INT16_MAX;
+    int32_t m_lastCheck = 2;
 };

@@ -257,7 +257,10 @@ bool Race::createKarts(Stream* files, WinInput* input, std::string& why)
                                     m_setup->ccm);
         m_karts[i] = kart;
         m_kartCount = i + 1;
-        kart->m_lapState.setLapLimit(std::max(m_setup->laps, 0) + 1);
+        // A kart finishes at its last lap, except in last man standing,
+        // where it counts on as long as it drives.
+        kart->m_lapState.setLapLimit(m_setup->gameType == LastManStanding ? INT16_MAX
+                                                                          : std::max(m_setup->laps, 0) + 1);
         kart->m_marker = m_hud->addMarker(colours[0], colours[1]);
         if (!info) {
             why = "no kart named \"" + m_setup->kartName[i] + "\"";
@@ -342,6 +345,9 @@ bool Race::numberCheckpoints(std::string& why)
         if (check && check->m_itemType == ItemCollision)
             static_cast<CollisionObject*>(check)->m_trigger = n - 1;
     }
+    // A kart's last check box is one of these, on every machine.
+    for (int32_t i = 0; i < m_kartCount; ++i)
+        m_karts[i]->m_lapState.setCheckCount(count);
     if (m_setup->gameType != LastManStanding && count < kCheckpointsForLaps) {
         why = "the level has " + std::to_string(count) + " check objects; laps need " +
               std::to_string(kCheckpointsForLaps);

@@ -45,6 +45,9 @@ constexpr float kMaxAnimationHold = 10000.0f;
 constexpr float kKeepFadeOut = -1.0f;
 // A finish time (seconds since the start) beyond a day is nobody's.
 constexpr float kMaxFinishTime = 86400.0f;
+// The shortest horizontal side a remote kart is turned by (its nose within a
+// thousandth of a degree of the vertical has none).
+constexpr double kLeastSideLength = 1e-5;
 
 // Whether the payload held exactly its fields, each of them a number;
 // refused with the reason when not.
@@ -190,6 +193,8 @@ void Race::onFinishMessage(const uint8_t* payload, int32_t size)
         return;
     kart.m_finished = 1;
     kart.m_finishTime = time;
+    // Its finish driver counts the laps it drives on.
+    kart.m_lapState.setFinished();
     kart.resetEffects(true);
     // After this machine has ranked the race its own estimate stood in
     // for this time: the next frame ranks again.
@@ -218,16 +223,23 @@ void Race::onPoseMessage(const uint8_t* payload, int32_t size)
         return refuseReceived(Pose, "pose message",
                               "position (" + number(position.x) + ", " + number(position.y) + ", " +
                                   number(position.z) + ") is outside the level");
-    if (!vec::rightAngled(forward, side))
-        return refuseReceived(Pose, "pose message", "its axes are not of unit length at right angles");
+    if (!vec::kartAxes(forward, side))
+        return refuseReceived(Pose, "pose message", "its axes are not a kart's: a nose of unit length and its "
+                                                    "horizontal perpendicular");
     Kart& kart = *m_karts[index];
     // A kart out of a last-man-standing race stays away, and so does the
     // kart of a player who left (a pose may still have been on its way).
     if (!drivenElsewhere(kart) || (m_setup->gameType == LastManStanding && kart.m_finished) || m_departed[index])
         return;
     kart.m_position = position;
-    kart.m_forward = forward;
-    kart.m_side = side;
+    // The side the kart sent is as long as the cosine of its pitch: the
+    // kart is drawn from unit axes, not squeezed on a slope.
+    kart.m_forward = vec::unit(forward);
+    const Vector3 flat = vec::sideOf(kart.m_forward);
+    // A nose straight up or down has no horizontal perpendicular to speak
+    // of: the last side, horizontal, is at right angles to it.
+    if (flat.length() >= kLeastSideLength)
+        kart.m_side = vec::unit(flat);
 }
 
 // "Name left the game." on the message line, and the kart off the road:

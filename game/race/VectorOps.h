@@ -50,4 +50,22 @@ inline bool rightAngled(const Vector3& a, const Vector3& b)
     return nearlyUnit(a) && nearlyUnit(b) && cosine >= -kAxisTolerance && cosine <= kAxisTolerance;
 }
 
+// The side axis a kart keeps beside its nose: the nose's horizontal
+// perpendicular, whose length is the cosine of the kart's pitch (none when
+// the nose points straight up or down).
+inline Vector3 sideOf(const Vector3& forward)
+{
+    return {-forward.z, 0.0f, forward.x};
+}
+
+// Whether two axes are those a kart keeps: a nose of unit length and, as its
+// side, the nose's horizontal perpendicular (false for any that are not
+// finite). Every pitch and roll of a kart passes.
+inline bool kartAxes(const Vector3& forward, const Vector3& side)
+{
+    const Vector3 expected = sideOf(forward);
+    auto near = [](double a, double b) { return a - b >= -kAxisTolerance && a - b <= kAxisTolerance; };
+    return nearlyUnit(forward) && near(side.x, expected.x) && near(side.y, 0.0) && near(side.z, expected.z);
+}
+
 } // namespace vec

@@ -176,7 +176,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         check(race.insideLevel(kart.m_position));
         check(vec::rightAngled(kart.m_forward, kart.m_side));
         check(kart.energy() >= 0 && kart.energy() <= 100);
-        check(kart.m_lap >= 0 && kart.m_lap <= race.m_setup->laps + 1);
+        // A kart that finished counts on under its finish driver.
+        check(kart.m_lap >= 0 && kart.m_lap <= (kart.m_finished ? INT16_MAX : race.m_setup->laps + 1));
         check(kart.m_direction >= 0 && kart.m_direction <= 2);
         check(kart.m_lineEntry >= 0 && kart.m_lineEntry <= 2);
         check(!kart.m_finished || (kart.m_finishTime >= 0.0f && std::isfinite(kart.m_finishTime)));

@@ -269,12 +269,17 @@ TEST_F(NetControlTest, ValueIdsAndSizesAreChecked)
     }
     EXPECT_EQ(guest->getValueId(39), &energy); // the twin left, the first stays
 
-    // An id nothing takes is told on standard error, once.
+    // An id nothing takes is told on standard error, once; one of the
+    // game's own that nothing here listens for yet (a race message, a kart's
+    // value, to a machine still loading its race) goes without a word.
     testing::internal::CaptureStderr();
     Calls calls;
     guest->addHandler(60, -1, new Tagged(calls, 60));
     sendBytes(*host, 39, {1, 2, 3});
     sendBytes(*host, 39, {1, 2, 3, 4, 5});
+    sendBytes(*host, 31, {1});
+    sendBytes(*host, 45, {100, 0, 0, 0});
+    sendBytes(*host, 21, {0});
     sendBytes(*host, 55, {1});
     sendBytes(*host, 55, {2});
     sendBytes(*host, 60, {});

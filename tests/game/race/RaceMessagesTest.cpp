@@ -11,6 +11,7 @@
 #include "game/net/NetControl.h"
 #include "game/net/NetServer.h"
 #include "game/race/RemoteKart.h"
+#include "game/race/VectorOps.h"
 #include "support/RecordedReports.h"
 
 #include <gtest/gtest.h>
@@ -96,6 +97,43 @@ TEST_F(RaceMessages, ARemoteKartStandsAtItsLastPose)
     receive(&Race::onPoseMessage, pose(0, at, forward, side));
     EXPECT_FLOAT_EQ(kart(0).m_position.x, before.x);
     EXPECT_EQ(m_reports.last(), "");
+}
+
+// A kart on a slope sends its nose, pitched, and beside it the nose's
+// horizontal perpendicular, as long as the cosine of the pitch: the pose is
+// taken, and the kart drawn from unit axes at right angles, not squeezed by
+// the slope; a nose straight up, with no side at all, keeps the last one.
+TEST_F(RaceMessages, APoseOnASlopeIsTakenAndTheKartDrawnWhole)
+{
+    const double pitch = 20.0 * std::acos(-1.0) / 180.0, heading = 0.5;
+    const Vector3 forward{float(std::sin(heading) * std::cos(pitch)), float(std::sin(pitch)),
+                          float(std::cos(heading) * std::cos(pitch))};
+    const Vector3 side = vec::sideOf(forward);
+    ASSERT_NEAR(side.length(), std::cos(pitch), 1e-6);
+    const Vector3 at{30.0f, 1.5f, -20.0f};
+    auto expectWhole = [this](const Vector3& nose) {
+        m_rig.steps(1);
+        race().updateTransforms();
+        const Matrix4 root = kart(2).m_root->getMatrix(race().raceClock());
+        Vector3 rows[3];
+        for (int r = 0; r < 3; ++r)
+            rows[r] = {root.at(r, 0), root.at(r, 1), root.at(r, 2)};
+        for (int r = 0; r < 3; ++r) {
+            EXPECT_NEAR(rows[r].length(), 1.0, 1e-5) << "row " << r;
+            EXPECT_NEAR(vec::dot(rows[r], rows[(r + 1) % 3]), 0.0f, 1e-5f) << "rows " << r << " and " << (r + 1) % 3;
+        }
+        EXPECT_NEAR(vec::distance(rows[2], nose), 0.0f, 1e-5f) << "the nose";
+        return rows[1];
+    };
+
+    receive(&Race::onPoseMessage, pose(2, at, forward, side));
+    EXPECT_EQ(m_reports.last(), "");
+    EXPECT_FLOAT_EQ(kart(2).m_position.x, at.x);
+    EXPECT_NEAR(expectWhole(forward).y, std::cos(pitch), 1e-5) << "up leans back with the nose";
+
+    receive(&Race::onPoseMessage, pose(2, at, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 0.0f}));
+    EXPECT_EQ(m_reports.last(), "");
+    expectWhole({0.0f, 1.0f, 0.0f});
 }
 
 TEST_F(RaceMessages, ARemoteKartOnTheGridKeepsItsHeadingUntilItsFirstPose)
@@ -216,12 +254,20 @@ TEST_F(RaceMessages, MalformedMessagesAreRefusedWithAReport)
          "outside the level"},
         {"pose: a position just past the level", &Race::onPoseMessage,
          pose(2, race().m_levelMax + Vector3{0, 1, 0}, ahead, left), "outside the level"},
-        {"pose: no axes", &Race::onPoseMessage, pose(2, zero, zero, zero), "not of unit length"},
-        {"pose: a forward axis of two", &Race::onPoseMessage, pose(2, zero, ahead * 2.0f, left), "not of unit length"},
+        {"pose: no axes", &Race::onPoseMessage, pose(2, zero, zero, zero), "axes are not a kart's"},
+        {"pose: a forward axis of two", &Race::onPoseMessage, pose(2, zero, ahead * 2.0f, left), "axes are not a kart's"},
         {"pose: axes at 45 degrees", &Race::onPoseMessage,
-         pose(2, zero, ahead, Vector3{-0.70710678f, 0, 0.70710678f}), "right angles"},
-        {"pose: one axis twice", &Race::onPoseMessage, pose(2, zero, ahead, ahead), "right angles"},
-        {"pose: huge axes", &Race::onPoseMessage, pose(2, zero, {0, 0, 1e20f}, {-3e38f, 0, 0}), "not of unit length"},
+         pose(2, zero, ahead, Vector3{-0.70710678f, 0, 0.70710678f}), "axes are not a kart's"},
+        {"pose: one axis twice", &Race::onPoseMessage, pose(2, zero, ahead, ahead), "axes are not a kart's"},
+        {"pose: huge axes", &Race::onPoseMessage, pose(2, zero, {0, 0, 1e20f}, {-3e38f, 0, 0}), "axes are not a kart's"},
+        // The side turned round would draw the kart inside out; a side that
+        // leans, or one of unit length beside a nose that climbs, is no
+        // kart's either.
+        {"pose: the side turned round", &Race::onPoseMessage, pose(2, zero, ahead, left * -1.0f), "axes are not a kart's"},
+        {"pose: a leaning side", &Race::onPoseMessage, pose(2, zero, ahead, Vector3{-0.8f, 0.6f, 0}),
+         "axes are not a kart's"},
+        {"pose: a unit side beside a climbing nose", &Race::onPoseMessage,
+         pose(2, zero, Vector3{0, 0.5f, 0.8660254f}, left), "axes are not a kart's"},
         {"animation: a huge weight", &Race::onAnimationMessage,
          MessagePayload().byte(2).byte(1).f32(1e20f).f32(0).f32(0).f32(1), "out of range"},
         {"animation: a negative fade", &Race::onAnimationMessage,
@@ -598,6 +644,24 @@ TEST_F(NetworkRace, LapCountsComeFromTheMachineThatDrivesTheKart)
         EXPECT_EQ(remote.m_direction, c.direction);
         EXPECT_EQ(remote.m_lineEntry, c.lineEntry);
     }
+
+    // Once its machine has said that it finished, the kart drives on under
+    // its finish driver, which counts each lap it drives: taken too.
+    sendFromGuest(36, MessagePayload().byte(2).f32(50.0f));
+    for (int32_t lap : {5, 6, 300}) {
+        lastErrorText.assignCString("");
+        sendFromGuest(48, MessagePayload().byte(lap & 0xFF).byte(lap >> 8).byte(0).byte(2));
+        const auto deadline = std::chrono::steady_clock::now() + 2s;
+        bool arrived = false;
+        while (!arrived && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(1ms);
+            frameEnd();
+            std::lock_guard<std::recursive_mutex> lock(net.getLock());
+            arrived = remote.m_lap == lap;
+        }
+        EXPECT_TRUE(arrived) << lap << ": " << m_reports.last();
+        EXPECT_EQ(m_reports.last(), "");
+    }
     EXPECT_EQ(count(48), 0u) << "what was taken over is not sent back";
 }
 
@@ -618,7 +682,9 @@ TEST_F(NetworkRace, EnergiesComeFromTheMachineThatDrivesTheKartAndOnlyAsEnergies
         remote.setEnergy(30);
     }
     frameEnd();
-    EXPECT_EQ(waitFor(39, 1), (std::vector<uint8_t>{70, 0, 0, 0})) << "the kart driven here tells its energy";
+    // Every kart starts full on every machine: a kart's energy goes out
+    // when it changes, not before.
+    EXPECT_EQ(waitFor(39), (std::vector<uint8_t>{70, 0, 0, 0})) << "the kart driven here tells its energy";
 
     auto energy = [](int32_t value) {
         const uint32_t bits = uint32_t(value);
