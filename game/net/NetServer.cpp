@@ -14,6 +14,7 @@ RelayRules rulesOf(const RelayConfig& config)
     RelayRules rules;
     rules.senderChecks = config.senderChecks;
     rules.lobbyEntryTimeout = config.lobbyEntryTimeout;
+    rules.placeHold = config.placeHold;
     return rules;
 }
 

@@ -2,6 +2,22 @@
 
 #include <cstdlib>
 
+namespace {
+
+// A number of seconds from the environment, kept when it is not one.
+void readSeconds(const char* name, double& seconds)
+{
+    const char* text = std::getenv(name);
+    if (!text || !*text)
+        return;
+    char* end = nullptr;
+    const double value = std::strtod(text, &end);
+    if (*end == '\0' && value > 0.0 && value <= 3600.0)
+        seconds = value;
+}
+
+} // namespace
+
 RelayConfig RelayConfig::fromEnvironment()
 {
     RelayConfig config;
@@ -13,11 +29,7 @@ RelayConfig RelayConfig::fromEnvironment()
         if (*end == '\0' && value <= 65535)
             config.port = uint16_t(value);
     }
-    if (const char* entry = std::getenv("VORLUND_RELAY_ENTRY_TIME"); entry && *entry) {
-        char* end = nullptr;
-        const double value = std::strtod(entry, &end);
-        if (*end == '\0' && value > 0.0 && value <= 3600.0)
-            config.lobbyEntryTimeout = value;
-    }
+    readSeconds("VORLUND_RELAY_ENTRY_TIME", config.lobbyEntryTimeout);
+    readSeconds("VORLUND_RELAY_PLACE_HOLD", config.placeHold);
     return config;
 }

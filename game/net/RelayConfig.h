@@ -4,8 +4,10 @@
 
 // Where the relay listens and clients connect. The game listens on all
 // interfaces on port 12726; VORLUND_RELAY_ADDRESS and VORLUND_RELAY_PORT
-// override both (tests and several copies on one machine use them), and
-// VORLUND_RELAY_ENTRY_TIME the seconds a player may take to enter the lobby.
+// override both (tests and several copies on one machine use them),
+// VORLUND_RELAY_ENTRY_TIME the seconds a player may take to enter the lobby,
+// and VORLUND_RELAY_PLACE_HOLD the seconds it keeps its place meanwhile
+// against a player who waits for one.
 struct RelayConfig {
     static constexpr uint16_t kDefaultPort = 12726;
 
@@ -22,6 +24,9 @@ struct RelayConfig {
     bool senderChecks = true;
     // Seconds a player may hold a place without entering the lobby.
     double lobbyEntryTimeout = 5.0;
+    // Seconds it keeps the place against a player who joins when every
+    // place is taken: then the place goes to the one who waits.
+    double placeHold = 2.0;
 
     static RelayConfig fromEnvironment();
 };

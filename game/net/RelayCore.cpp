@@ -58,12 +58,13 @@ void RelayCore::receive(uint32_t connection, const uint8_t* data, size_t size, d
     while (!c.closed && c.reader.hasChunk()) {
         if (!handleChunk(connection, c, now, out)) {
             end(connection, c, out);
-            return;
+            break;
         }
     }
     // A length that can never frame a chunk leaves no way to find the next.
     if (!c.closed && c.reader.framingError())
         end(connection, c, out);
+    seat(now, out);
 }
 
 bool RelayCore::handleChunk(uint32_t id, Connection& c, double now, RelayOutbox& out)
@@ -77,7 +78,7 @@ bool RelayCore::handleChunk(uint32_t id, Connection& c, double now, RelayOutbox&
     case kJoinGuest:
         r.endRead();
         // A connection joins once; a second join is refused like any other.
-        if (joined) {
+        if (joined || c.seeking) {
             refuse(id, c, kRefusedUnspecified, out);
         } else if (nid == kJoinHost) {
             joinHost(id, c, now, out);
@@ -170,10 +171,103 @@ void RelayCore::joinGuest(uint32_t id, Connection& c, double now, RelayOutbox& o
             if (m_slots[size_t(s)] == kFree)
                 slot = s;
     }
-    if (slot < 0) {
+    if (slot >= 0) {
+        admit(id, c, slot, now, out);
+    } else if (m_slots[0] != kFree && !m_locked && placeToWaitFor()) {
+        // Connections that join again as soon as they are dropped, and never
+        // enter the lobby, would keep real players out: the guest waits
+        // (within the client's time for an answer) for one of their places.
+        setSeeking(c, true);
+        c.seekingSince = now;
+    } else {
         refuse(id, c, m_slots[0] == kFree ? kRefusedNoGame : m_locked ? kRefusedLocked : kRefusedFull, out);
-        return;
     }
+}
+
+bool RelayCore::placeToWaitFor() const
+{
+    if (!m_rules.senderChecks || m_rules.lobbyEntryTimeout <= 0.0)
+        return false;
+    for (int32_t s = 1; s < kSlotCount; ++s) {
+        const auto it = m_connections.find(m_slots[size_t(s)]);
+        if (it != m_connections.end() && !it->second.closed && !it->second.entered)
+            return true;
+    }
+    return false;
+}
+
+void RelayCore::seat(double now, RelayOutbox& out)
+{
+    if (m_seeking == 0)
+        return;
+    const double hold = std::min(m_rules.placeHold, m_rules.lobbyEntryTimeout);
+    // Longer than any place is held against a waiting guest: a guest still
+    // waiting then is refused.
+    const double longestWait = hold + 1.0;
+    for (;;) {
+        uint32_t next = kFree;
+        const Connection* first = nullptr;
+        for (const auto& [id, c] : m_connections)
+            if (c.seeking && !c.closed && (!first || c.seekingSince < first->seekingSince)) {
+                next = id;
+                first = &c;
+            }
+        if (!first)
+            return;
+        Connection& guest = m_connections[next];
+        if (m_slots[0] == kFree || m_locked) {
+            setSeeking(guest, false);
+            refuse(next, guest, m_slots[0] == kFree ? kRefusedNoGame : kRefusedLocked, out);
+            continue;
+        }
+        int32_t free = -1;
+        for (int32_t s = 1; s < kSlotCount && free < 0; ++s)
+            if (m_slots[size_t(s)] == kFree)
+                free = s;
+        if (free < 0) {
+            // The place held longest by a player not yet in the lobby, once
+            // it has kept it for the hold time.
+            Connection* holder = nullptr;
+            uint32_t holderId = kFree;
+            for (int32_t s = 1; s < kSlotCount; ++s) {
+                const auto it = m_connections.find(m_slots[size_t(s)]);
+                if (it == m_connections.end() || it->second.closed || it->second.entered ||
+                    now - it->second.joinedAt < hold)
+                    continue;
+                if (!holder || it->second.joinedAt < holder->joinedAt) {
+                    holder = &it->second;
+                    holderId = it->first;
+                }
+            }
+            if (holder) {
+                free = holder->slot;
+                out.note("slot " + std::to_string(free) +
+                         " never entered the lobby: its place goes to a guest who waits for one");
+                end(holderId, *holder, out);
+            }
+        }
+        if (free >= 0) {
+            setSeeking(guest, false);
+            admit(next, guest, free, now, out);
+        } else if (!placeToWaitFor() || now - guest.seekingSince > longestWait) {
+            setSeeking(guest, false);
+            refuse(next, guest, kRefusedFull, out);
+        } else {
+            // It waits, and so does everyone who came after it.
+            return;
+        }
+    }
+}
+
+void RelayCore::setSeeking(Connection& c, bool seeking)
+{
+    if (c.seeking != seeking)
+        m_seeking += seeking ? 1 : -1;
+    c.seeking = seeking;
+}
+
+void RelayCore::admit(uint32_t id, Connection& c, int32_t slot, double now, RelayOutbox& out)
+{
     m_slots[size_t(slot)] = id;
     c.slot = slot;
     c.joinedAt = now;
@@ -243,6 +337,7 @@ void RelayCore::end(uint32_t id, Connection& c, RelayOutbox& out)
     if (c.closed)
         return;
     c.closed = true;
+    setSeeking(c, false);
     releaseSlot(c, out);
     out.close(id);
 }
@@ -253,6 +348,7 @@ void RelayCore::disconnect(uint32_t connection, RelayOutbox& out)
     if (it == m_connections.end())
         return;
     it->second.closed = true;
+    setSeeking(it->second, false);
     releaseSlot(it->second, out);
     m_connections.erase(it);
 }
@@ -263,7 +359,7 @@ void RelayCore::expire(double now, RelayOutbox& out, const Waiting& waiting)
     for (auto& [id, c] : m_connections) {
         if (c.closed || waiting(id))
             continue;
-        if (c.slot < 0 && now - c.unjoinedSince >= m_unjoinedTimeout) {
+        if (c.slot < 0 && !c.seeking && now - c.unjoinedSince >= m_unjoinedTimeout) {
             end(id, c, out);
         } else if (c.slot >= 0 && entryLimit && !c.entered && now - c.joinedAt >= m_rules.lobbyEntryTimeout) {
             // A place that nobody sees in the lobby keeps real players out.
@@ -271,6 +367,7 @@ void RelayCore::expire(double now, RelayOutbox& out, const Waiting& waiting)
             end(id, c, out);
         }
     }
+    seat(now, out);
 }
 
 std::optional<uint32_t> RelayCore::leastNeeded(const Waiting& waiting) const

@@ -31,6 +31,10 @@ struct RelayRules {
     // Seconds a player may hold a place without entering the lobby (0: no
     // limit; only with the sender checks).
     double lobbyEntryTimeout = 5.0;
+    // Seconds it keeps that place against a guest who joins when every
+    // place is taken (never beyond the entry time): the guest waits for it
+    // and takes it then.
+    double placeHold = 2.0;
     // State requests (and resend requests) a player may make: a burst of
     // this many, then one a second.
     double requestBurst = 2.0;
@@ -97,7 +101,8 @@ public:
     // tells the other players whose slot went.
     void disconnect(uint32_t connection, RelayOutbox& out);
     // Closes connections that have held no slot for the time-out, and
-    // players that did not enter the lobby in time.
+    // players that did not enter the lobby in time; gives the places of
+    // those that have not entered it yet to guests who wait for one.
     void expire(double now, RelayOutbox& out, const Waiting& waiting);
     // The connection that matters least when every place is taken: the
     // oldest that holds no slot and never said anything, else the oldest
@@ -129,6 +134,10 @@ private:
         bool heard = false; // sent at least one byte
         double joinedAt = 0.0;
         bool entered = false; // said something in the lobby since it joined
+        // A guest join that found every place taken, some by players not
+        // yet in the lobby: it waits for one of their places.
+        bool seeking = false;
+        double seekingSince = 0.0;
         double requests = 0.0; // state and resend requests it may still make
         double requestsAt = 0.0;
         std::bitset<chunk::kIdCount> told; // message ids refused and logged
@@ -145,6 +154,14 @@ private:
     bool handleChunk(uint32_t id, Connection& c, double now, RelayOutbox& out);
     void joinHost(uint32_t id, Connection& c, double now, RelayOutbox& out);
     void joinGuest(uint32_t id, Connection& c, double now, RelayOutbox& out);
+    void admit(uint32_t id, Connection& c, int32_t slot, double now, RelayOutbox& out);
+    void setSeeking(Connection& c, bool seeking);
+    // Gives the waiting guests, first come first served, the free places and
+    // those held longest by players not yet in the lobby.
+    void seat(double now, RelayOutbox& out);
+    // Whether a guest may wait for a place: one is held by a player who has
+    // not entered the lobby.
+    bool placeToWaitFor() const;
     void refuse(uint32_t id, Connection& c, uint8_t reason, RelayOutbox& out);
     void forward(uint32_t id, const Connection& c, uint16_t nid, RelayOutbox& out);
     // Whether the connection may send the chunk being read; updates what
@@ -178,6 +195,8 @@ private:
     std::map<uint32_t, Connection> m_connections;
     std::array<uint32_t, kSlotCount> m_slots{kFree, kFree, kFree, kFree, kFree, kFree};
     bool m_locked = false;
+    // Guests waiting for a place.
+    int32_t m_seeking = 0;
     // The last payload of every id; the ids and the chunk length bound them
     // (2000 payloads under 32000 bytes).
     std::array<std::vector<uint8_t>, chunk::kIdCount> m_lastValue;

@@ -10,8 +10,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -274,6 +277,57 @@ TEST(RelayLobbyEntry, APlaceNobodyShowsInTheLobbyIsGivenBack)
     WirePeer late;
     EXPECT_EQ(late.join(relay.getPort()), 1);
     EXPECT_TRUE(player.drain(500ms)) << "a player in the lobby keeps its place";
+}
+
+// Five connections that never enter the lobby take every free place and join
+// again as soon as they are dropped: a real player joins at its first try
+// every time, waiting at most for the time a place is held against it, and
+// once in the lobby keeps its place while they go on.
+TEST(RelayLobbyEntry, PlacesHeldByConnectionsThatJoinAgainGoToARealPlayer)
+{
+    RelayConfig config = rulesConfig(60.0);
+    config.placeHold = 0.3;
+    NetServer relay(config);
+    WirePeer host;
+    ASSERT_EQ(host.join(relay.getPort(), true, wire::lobbyEntry(0, "Hostess", 0)), 0);
+    std::atomic<int> joined{0};
+    std::vector<std::jthread> rejoining;
+    for (int i = 0; i < 5; ++i)
+        rejoining.emplace_back([&](std::stop_token stop) {
+            while (!stop.stop_requested()) {
+                WirePeer peer;
+                if (peer.join(relay.getPort(), false) < 0) {
+                    std::this_thread::sleep_for(1ms);
+                    continue;
+                }
+                ++joined;
+                // Held, silent, until the relay drops it.
+                while (!stop.stop_requested() && peer.drain(20ms)) {
+                }
+            }
+        });
+    for (int i = 0; i < 500 && joined < 5; ++i)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_GE(joined.load(), 5) << "the five did not take the free places";
+
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        SCOPED_TRACE(attempt);
+        WirePeer player;
+        const int slot = player.join(relay.getPort(), false);
+        ASSERT_GE(slot, 1) << "refused while places were held by connections outside the lobby";
+        player.enterLobby("Player", 1);
+        EXPECT_TRUE(player.drain(500ms)) << "the player lost its place in the lobby";
+        player.send(wire::LobbyLeave, {uint8_t(slot)});
+        player.send(wire::Leave);
+    }
+    const int before = joined;
+    for (int i = 0; i < 300 && joined == before; ++i)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_GT(joined.load(), before) << "the five went on joining";
+    for (std::jthread& t : rejoining)
+        t.request_stop();
+    rejoining.clear();
+    EXPECT_TRUE(host.drain(100ms)) << "the host plays on";
 }
 
 } // namespace
