@@ -19,6 +19,13 @@ void HumanKartController::update()
 {
     if (!m_input)
         return;
+    // Keys meant for a dialog over the race (its results, the season's
+    // standings, the career, the shop, the pause) drive no kart behind it.
+    const Race* race = Race::current();
+    if (race && race->dialogShown()) {
+        m_throttle = m_brake = m_steerLeft = m_steerRight = m_fire = m_lookBack = m_reset = 0.0f;
+        return;
+    }
     uint8_t* keys = m_input->m_keys;
     auto held = [keys](uint8_t code) { return keys[code] ? 1.0f : 0.0f; };
     m_throttle = held(m_keys.throttle);
@@ -37,7 +44,6 @@ void HumanKartController::update()
 
     // The start: GO comes 3 s after the countdown starts; throttle in the
     // good window shortly before it boosts, too early or too late stalls.
-    const Race* race = Race::current();
     if (!race || race->m_countdownStart == -1.0f)
         return;
     const double d = race->raceClock() - double(race->m_countdownStart) - 3.0;

@@ -192,6 +192,9 @@ public:
     bool onRankingBack(const CEGUI::EventArgs& e);
     bool onRankingContinue(const CEGUI::EventArgs& e);
     bool onCareerBack(const CEGUI::EventArgs& e);
+    // The standings of the season after a career race, as the profiles
+    // hold them now.
+    void showRanking();
     bool onCareerShop(const CEGUI::EventArgs& e);
     bool onCareerStart(const CEGUI::EventArgs& e);
     bool onShopBack(const CEGUI::EventArgs& e);
@@ -301,6 +304,8 @@ public:
     RankingScreen* m_rankingScreen = nullptr;
     int32_t m_kudosBefore[kMaxKarts] = {};
     int32_t m_seasonPointsBefore[kMaxKarts] = {};
+    // The kudos the standings showed last (-1: not shown yet).
+    int32_t m_kudosShown[kMaxKarts] = {-1, -1, -1, -1, -1, -1, -1};
     CEGUI::Window* m_resultsWindow = nullptr;
     CEGUI::Window* m_resultsOk = nullptr;
     CEGUI::Window* m_resultsHeader = nullptr;

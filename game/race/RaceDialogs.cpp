@@ -328,10 +328,24 @@ bool Race::onResultsOk(const CEGUI::EventArgs&)
         m_result = 1;
         return true;
     }
-    m_rankingScreen->fill(m_seasonPointsBefore, m_kudosBefore);
-    showModal(m_rankingScreen->root());
+    showRanking();
     m_hud->setVisible(false);
     return true;
+}
+
+void Race::showRanking()
+{
+    if (m_app && m_app->m_profileStore)
+        for (int32_t p = 0; p < kMaxKarts; ++p) {
+            // What the shop took since the standings were last shown leaves
+            // the race's gain beside the kudos as it was.
+            const int32_t now = m_app->m_profileStore->getKudos(p);
+            if (m_kudosShown[p] >= 0)
+                m_kudosBefore[p] -= m_kudosShown[p] - now;
+            m_kudosShown[p] = now;
+        }
+    m_rankingScreen->fill(m_seasonPointsBefore, m_kudosBefore);
+    showModal(m_rankingScreen->root());
 }
 
 bool Race::onRankingBack(const CEGUI::EventArgs&)
@@ -352,7 +366,8 @@ bool Race::onRankingContinue(const CEGUI::EventArgs&)
 bool Race::onCareerBack(const CEGUI::EventArgs&)
 {
     hideModal(m_careerScreen->root());
-    showModal(m_rankingScreen->root());
+    // The shop may have taken kudos since the standings were filled.
+    showRanking();
     return true;
 }
 

@@ -6,11 +6,14 @@
 #include "DialogRig.h"
 #include "support/ShownText.h"
 
+#include "game/app/DebugConsole.h"
 #include "game/app/Gui.h"
 #include "game/menu/Highscores.h"
 #include "game/menu/ProfileStore.h"
+#include "game/race/HumanKartController.h"
 #include "game/race/Kart.h"
 #include "game/race/RaceScoring.h"
+#include "game/race/VectorOps.h"
 
 #include <CEGUI/Window.h>
 #include <gtest/gtest.h>
@@ -176,6 +179,59 @@ TEST(RaceResults, ACareerRaceBooksTheProfileAndLeadsToTheNextRace)
     EXPECT_EQ(rig.app->m_raceSetup.gameType, Race::CoinRace);
     EXPECT_EQ(rig.app->m_raceSetup.careerRace, 1);
     EXPECT_TRUE(rig.race()->loaded());
+}
+
+// The standings, the career and the shop lie over a career race that goes
+// on behind them: the player's driving keys are theirs and drive no kart;
+// and back from a purchase, the standings show the money the shop left,
+// beside what the race paid. The console's "win" leaves the player's kart
+// in its own hands, as last man standing does.
+TEST(RaceResults, TheStandingsShowTheMoneyAfterTheShopAndTheKeysDriveNothingBehindThem)
+{
+    DialogRig rig;
+    ASSERT_TRUE(rig.started());
+    rig.addProfile();
+    rig.drivers = [&rig](TestRace& race, int32_t player) -> KartController* {
+        if (player == 0)
+            return new HumanKartController(&rig.input, 1);
+        return new ComputerScript(followPath(race, 2.5f, 0.5f));
+    };
+    rig.setUp(3, 3);
+    TestRace& race = rig.startRace();
+    ASSERT_TRUE(race.loaded());
+    rig.go();
+    race.m_console->run("win");
+    ASSERT_TRUE(rig.runUntil([&] { return over(rig); }, 10.0));
+    ASSERT_EQ(race.m_karts[0]->m_controller->getType(), KartController::Human);
+    rig.click("Results/BtnOk");
+    ASSERT_TRUE(rig.shown("Ranking"));
+
+    // The kart comes to rest after the start; then the keys are held.
+    constexpr uint8_t kUp = 0xC8, kLeft = 0xCB;
+    Kart& player = *race.m_karts[0];
+    ASSERT_TRUE(rig.runUntil([&] { return player.m_speed < 0.05f; }, 10.0));
+    const Vector3 before = player.m_position;
+    rig.input.m_keys[kUp] = rig.input.m_keys[kLeft] = 1;
+    for (int i = 0; i < 20; ++i)
+        rig.frame();
+    rig.input.m_keys[kUp] = rig.input.m_keys[kLeft] = 0;
+    EXPECT_LT(vec::distance(player.m_position, before), 0.1f) << "the keys drove the kart";
+
+    ProfileStore& store = *rig.app->m_profileStore;
+    const int32_t paid = store.getKudos(0) - race.m_kudosBefore[0];
+    ASSERT_GT(paid, 0);
+    EXPECT_EQ(rig.text("Ranking/LblKudos01"), "$" + std::to_string(store.getKudos(0)) + " (+$" +
+                                                  std::to_string(paid) + ")");
+    rig.click("Ranking/BtnContinue");
+    rig.click("Career/BtnShop");
+    ASSERT_TRUE(rig.shown("Shop"));
+    // A purchase, as the shop books it (the ring's data sells nothing).
+    const int32_t left = store.getKudos(0) - 40;
+    store.setKudos(0, left);
+    rig.click("Shop/BtnBack");
+    rig.click("Career/BtnBack");
+    ASSERT_TRUE(rig.shown("Ranking"));
+    EXPECT_EQ(rig.text("Ranking/LblKudos01"), "$" + std::to_string(left) + " (+$" + std::to_string(paid) + ")");
 }
 
 // Leaving a career race from the pause dialog, which says what it costs:
