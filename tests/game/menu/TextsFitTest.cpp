@@ -107,14 +107,31 @@ bool holdsLabel(const CEGUI::Window& window)
     return true;
 }
 
+// The height the window's look leaves its text: within the frame when the
+// window shows one (the glyphs are cut off at its edge), else the window's.
+float textHeight(const CEGUI::Window& window)
+{
+    const float outer = window.getUnclippedOuterRect().get().getHeight();
+    CEGUI::WidgetLookManager& looks = CEGUI::WidgetLookManager::getSingleton();
+    if (window.getLookNFeel().empty() || !looks.isWidgetLookAvailable(window.getLookNFeel()))
+        return outer;
+    const CEGUI::WidgetLookFeel& look = looks.getWidgetLook(window.getLookNFeel());
+    const bool framed =
+        window.isPropertyPresent("FrameEnabled") && window.getProperty("FrameEnabled") == "true";
+    const CEGUI::String area = framed ? "WithFrameTextRenderArea" : "NoFrameTextRenderArea";
+    if (!look.isNamedAreaDefined(area))
+        return outer;
+    return look.getNamedArea(area).getArea().getPixelRect(window).getHeight();
+}
+
 // How the text runs over its window, in words; "" when it fits. A window
-// that wraps its words must hold all its lines in its height; one that does
-// not, each line within the share of its width and all of them in its
-// height.
+// that wraps its words must hold all its lines in the height its look
+// leaves them; one that does not, each line within the share of its width
+// and all of them in that height.
 std::string overflow(const CEGUI::Window& window)
 {
     const CEGUI::Font* font = window.getFont();
-    const CEGUI::Sizef size = window.getUnclippedOuterRect().get().getSize();
+    const CEGUI::Sizef size(window.getUnclippedOuterRect().get().getWidth(), textHeight(window));
     if (!font || size.d_width <= 0.0f || size.d_height <= 0.0f)
         return "";
     const bool wraps = window.isPropertyPresent("HorzFormatting") &&
