@@ -475,6 +475,11 @@ private:
     uint16_t m_hostPort = 0;
     std::vector<CreditsLine> m_creditsLines;
     float m_creditsWrap = 0.0f;
+    // The window the lines rise in, between the bands: its top and height as
+    // shares of the screen's.
+    CEGUI::Window* m_creditsArea = nullptr;
+    float m_creditsAreaTop = 0.0f;
+    float m_creditsAreaHeight = 1.0f;
     MenuFocus m_focus;
     // What the Join message box was opened over: the Join dialog (a failed
     // join), the multiplayer screen (a game that could not be made) or the

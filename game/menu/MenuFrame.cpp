@@ -202,9 +202,11 @@ void Menu::onResetDevice()
         m_scenes->onResetDevice();
 }
 
+// A line's place on the virtual screen, in the window it rises in.
 void Menu::placeCreditsLine(const CreditsLine& line)
 {
-    line.window->setPosition(CEGUI::UVector2(CEGUI::UDim(line.x / 1024.0f, 0.0f), CEGUI::UDim(line.y / 768.0f, 0.0f)));
+    const float top = (line.y / 768.0f - m_creditsAreaTop) / m_creditsAreaHeight;
+    line.window->setPosition(CEGUI::UVector2(CEGUI::UDim(line.x / 1024.0f, 0.0f), CEGUI::UDim(top, 0.0f)));
 }
 
 void Menu::scrollCredits(float delta)

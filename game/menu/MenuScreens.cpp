@@ -389,7 +389,11 @@ void Menu::readCredits()
     queryDouble(root, "YPos", y);
     queryDouble(root, "Width", width);
     queryDouble(root, "LineHeight", lineHeight);
-    CEGUI::Window* credits = m_screens["Credits"];
+    // The lines rise inside the window between the bands, which cuts them
+    // off where the bands begin.
+    m_creditsArea = m_windows.at("Credits/Lines");
+    m_creditsAreaTop = m_creditsArea->getPosition().d_y.d_scale;
+    m_creditsAreaHeight = std::max(m_creditsArea->getSize().d_height.d_scale, 0.01f);
     CEGUI::FontManager& fonts = CEGUI::FontManager::getSingleton();
     for (const TiXmlElement* line = root->FirstChildElement("Line");
          line && m_creditsLines.size() < kMaxCreditsLines; line = line->NextSiblingElement("Line")) {
@@ -407,10 +411,10 @@ void Menu::readCredits()
         w->setProperty("HorzFormatting", "CentreAligned");
         w->setProperty("VertFormatting", "CentreAligned");
         const float fx = float(x), fy = float(y), fw = float(width), fh = float(height);
-        w->setPosition(CEGUI::UVector2(CEGUI::UDim(fx / 1024.0f, 0.0f), CEGUI::UDim(fy / 768.0f, 0.0f)));
-        w->setSize(CEGUI::USize(CEGUI::UDim(fw / 1024.0f, 0.0f), CEGUI::UDim(fh / 768.0f, 0.0f)));
-        credits->addChild(w);
+        w->setSize(CEGUI::USize(CEGUI::UDim(fw / 1024.0f, 0.0f), CEGUI::UDim(fh / 768.0f / m_creditsAreaHeight, 0.0f)));
+        m_creditsArea->addChild(w);
         m_creditsLines.push_back({fx, fy, fh, fy, w});
+        placeCreditsLine(m_creditsLines.back());
         y += height;
         m_creditsWrap += fh;
     }

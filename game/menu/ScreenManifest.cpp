@@ -109,7 +109,7 @@ std::vector<ScreenManifest> makeManifests()
     append(w, rows("HighscoresLMS", 1, 3, {"BtnTrack%02d"}));
     append(w, rows("HighscoresLMS", 1, 10, {"LblRank%02d", "ImgKart%02d", "LblName%02d", "LblTime%02d"}));
     add("HighscoresLMS.layout", "HighscoresLMS", w);
-    add("Credits.layout", "Credits", under("Credits", {"LblBack", "BtnBack", "LblHeader"}));
+    add("Credits.layout", "Credits", under("Credits", {"LblBack", "BtnBack", "LblHeader", "Lines"}));
     add("Language.layout", "Language", under("Language", {"BtnDE", "BtnEN", "BtnFR", "BtnSP", "BtnIT"}));
     add("Winning.layout", "Winning", under("Winning", {"LblText", "BtnOk"}));
     w = under("Career", {"LblBack", "BtnBack", "LblStart", "BtnStart", "BtnShop", "LblHeader", "LblKudos"});

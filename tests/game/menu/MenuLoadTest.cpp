@@ -134,22 +134,31 @@ TEST_F(MenuLoad, CreditsAreLaidOutFromTheirFileAndRiseAndComeBack)
     std::string why;
     ASSERT_TRUE(rig.start(why, &altered)) << why;
     rig.openMenu();
-    CEGUI::Window* credits = rig.window("Credits");
+    // The lines rise in the window between the screen's bands.
+    CEGUI::Window* credits = rig.window("Credits/Lines");
     std::vector<CEGUI::Window*> lines;
     for (size_t i = 0; i < credits->getChildCount(); ++i)
         if (credits->getChildAtIdx(i)->getType() == "Speed/StaticText" && credits->getChildAtIdx(i)->isDisabled())
             lines.push_back(credits->getChildAtIdx(i));
     ASSERT_EQ(lines.size(), 3u);
+    // Where a line stands on the virtual screen of 1024 x 768.
+    const CEGUI::Sizef screen = rig.window("Credits")->getPixelSize();
+    auto virtualRect = [&screen](const CEGUI::Window* line) {
+        const CEGUI::Rectf r = line->getUnclippedOuterRect().get();
+        return CEGUI::Rectf(r.left() / screen.d_width * 1024.0f, r.top() / screen.d_height * 768.0f,
+                            r.right() / screen.d_width * 1024.0f, r.bottom() / screen.d_height * 768.0f);
+    };
     // A bad LineHeight keeps its default of 40; B is 80 high and moves C down.
     const float tops[3] = {0.0f, 40.0f, 120.0f};
     for (int i = 0; i < 3; ++i) {
-        EXPECT_FLOAT_EQ(lines[size_t(i)]->getPosition().d_x.d_scale, 0.25f);
-        EXPECT_FLOAT_EQ(lines[size_t(i)]->getPosition().d_y.d_scale, tops[i] / 768.0f);
-        EXPECT_FLOAT_EQ(lines[size_t(i)]->getWidth().d_scale, 0.75f);
+        const CEGUI::Rectf r = virtualRect(lines[size_t(i)]);
+        EXPECT_NEAR(r.left(), 256.0f, 0.01f);
+        EXPECT_NEAR(r.top(), tops[i], 0.01f);
+        EXPECT_NEAR(r.getWidth(), 768.0f, 0.01f);
     }
     EXPECT_EQ(lines[0]->getText(), "A");
     EXPECT_EQ(lines[1]->getProperty("Font"), "Comic-26");
-    EXPECT_FLOAT_EQ(lines[1]->getHeight().d_scale, 80.0f / 768.0f);
+    EXPECT_NEAR(virtualRect(lines[1]).getHeight(), 80.0f, 0.01f);
     // Shown, the lines rise 50 virtual pixels a second; one that has left
     // the top comes in again below the others.
     rig.settle();
@@ -158,9 +167,9 @@ TEST_F(MenuLoad, CreditsAreLaidOutFromTheirFileAndRiseAndComeBack)
     // A frame scrolls by the frame before it: after a frame of a second, the
     // next one moves the lines 50 pixels (C, the lowest, is far from the top).
     rig.frame(1.0);
-    const float before = lines[2]->getPosition().d_y.d_scale * 768.0f;
+    const float before = virtualRect(lines[2]).top();
     rig.frame(0.0);
-    EXPECT_NEAR(lines[2]->getPosition().d_y.d_scale * 768.0f, before - 50.0f, 0.5f);
+    EXPECT_NEAR(virtualRect(lines[2]).top(), before - 50.0f, 0.5f);
     // However long they rise, a line leaves the top by at most one frame's
     // step (10 pixels) before it comes in again below.
     const float heights[3] = {40.0f, 80.0f, 40.0f};
@@ -169,7 +178,7 @@ TEST_F(MenuLoad, CreditsAreLaidOutFromTheirFileAndRiseAndComeBack)
     for (int i = 0; i < 30; ++i) {
         rig.frame(0.2);
         for (int k = 0; k < 3; ++k)
-            EXPECT_GT(lines[size_t(k)]->getPosition().d_y.d_scale * 768.0f, -heights[k] - 10.5f);
+            EXPECT_GT(virtualRect(lines[size_t(k)]).top(), -heights[k] - 10.5f);
     }
 }
 

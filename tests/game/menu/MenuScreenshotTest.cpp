@@ -132,26 +132,48 @@ protected:
     // Every credits line between the bands stands out from what is drawn
     // behind it: the contrast of its text colour with the brighter part of
     // the picture under it, with the lines hidden, is that of readable text.
+    // And nothing of the lines shows through the bands, title and way back,
+    // above and below them: the bands look the same without the lines.
     void expectCreditsLinesReadOnTheirBackground()
     {
-        CEGUI::Window* root = m_rig->window("Credits");
-        ASSERT_NE(root, nullptr);
-        std::vector<CEGUI::Window*> lines;
-        for (size_t i = 0; i < root->getChildCount(); ++i) {
-            CEGUI::Window* child = root->getChildAtIdx(i);
+        CEGUI::Window* area = m_rig->window("Credits/Lines");
+        ASSERT_NE(area, nullptr);
+        std::vector<CEGUI::Window*> lines, all;
+        bool underBand = false;
+        for (size_t i = 0; i < area->getChildCount(); ++i) {
+            CEGUI::Window* child = area->getChildAtIdx(i);
             const CEGUI::Rectf r = child->getUnclippedOuterRect().get();
-            if (child->getType() == "Speed/StaticText" && child->getName() != "LblBack" &&
-                child->getName() != "LblHeader" && !child->getText().empty() && r.top() > 0.16f * float(m_height) &&
-                r.bottom() < 0.85f * float(m_height))
+            if (child->getText().empty())
+                continue;
+            all.push_back(child);
+            if (r.top() > 0.16f * float(m_height) && r.bottom() < 0.85f * float(m_height))
                 lines.push_back(child);
+            underBand = underBand || r.top() < 0.15f * float(m_height) || r.bottom() > 0.86f * float(m_height);
         }
         ASSERT_GE(lines.size(), 3u);
-        for (CEGUI::Window* line : lines)
+        ASSERT_TRUE(underBand) << "no line under a band";
+        // Two frames at the same time, one with the lines and one without:
+        // the city behind them and the lines stand still in between.
+        m_rig->frame(0.0);
+        m_rig->frame(0.0);
+        const std::vector<D3DCOLOR> shown = pixels(RECT{0, 0, m_width, m_height});
+        for (CEGUI::Window* line : all)
             line->hide();
         m_rig->frame(0.0);
         const std::vector<D3DCOLOR> behind = pixels(RECT{0, 0, m_width, m_height});
-        for (CEGUI::Window* line : lines)
+        for (CEGUI::Window* line : all)
             line->show();
+        for (const char* band : {"Credits/TopBand", "Credits/BottomBand"}) {
+            SCOPED_TRACE(band);
+            const RECT r = rectOf(m_rig->window(band));
+            size_t changed = 0;
+            for (LONG y = r.top; y < r.bottom; ++y)
+                for (LONG x = r.left; x < r.right; ++x) {
+                    const size_t at = size_t(y) * size_t(m_width) + size_t(x);
+                    changed += (shown[at] & 0xFFFFFF) != (behind[at] & 0xFFFFFF);
+                }
+            EXPECT_EQ(changed, 0u) << "pixels of the band that the lines change";
+        }
         auto luminance = [](D3DCOLOR c) {
             auto channel = [](uint32_t v) {
                 const double s = double(v & 0xFF) / 255.0;
