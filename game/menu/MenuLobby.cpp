@@ -359,8 +359,12 @@ void Menu::applyLobbyMessage(int32_t id, const uint8_t* payload, int32_t size)
         m_windows["Lobby/LblCcm"]->setText(m_textTable->getText(classText(f.value)));
         break;
     case Game:
+        // A new kind starts at its first track (the host's track message
+        // follows); the kind as it was, repeated in an answer to another
+        // player's state request, keeps the track it has.
+        if (f.value != m_lobbyGame)
+            m_lobbyTrack = 0;
         m_lobbyGame = f.value;
-        m_lobbyTrack = 0;
         showLobbyGame();
         break;
     case Kart:

@@ -212,13 +212,20 @@ TEST_F(MenuLobby, TheGuestTakesTheHostsStateAndAKartNobodyHasThenLeavesWithTheHo
 namespace {
 
 // The other players of a full game: a host and five guests.
+// Six players in the lobby: each says its ready state there, so no place
+// is one a newcomer may wait for.
 struct FullGame {
     explicit FullGame(uint16_t port)
     {
         for (int i = 0; i < NetControl::kSlotCount; ++i) {
             players.push_back(std::make_unique<NetControl>());
-            players.back()->setPort(port);
-            joined = players.back()->connect("127.0.0.1", i == 0) && joined;
+            NetControl& player = *players.back();
+            player.setPort(port);
+            joined = player.connect("127.0.0.1", i == 0) && joined;
+            player.beginChunk(27);
+            player.writeByte(uint8_t(player.getOwnSlot()));
+            player.writeByte(0);
+            player.sendChunk();
         }
     }
     std::vector<std::unique_ptr<NetControl>> players;
@@ -394,4 +401,16 @@ TEST_F(MenuLobby, AGuestThatWasReadyWaitsAgainWhenTheHostChangesTheRace)
         send(24, {3});
         ASSERT_TRUE(applied());
     }
+    // On a track past the first, the host answers another newcomer's state
+    // request to every player: its game kind and track, as they were,
+    // leave a ready guest ready.
+    send(26, {2});
+    ASSERT_TRUE(applied());
+    rig.click("Lobby/BtnStart");
+    ASSERT_TRUE(frameUntil([&] { return !inbox.of(27).empty() && inbox.of(27).back() == ready; }));
+    send(22, {0});
+    send(26, {2});
+    ASSERT_TRUE(applied());
+    EXPECT_TRUE(rig.window("Lobby/BtnStart")->isDisabled()) << "the guest waits again";
+    EXPECT_EQ(inbox.of(27).back(), ready);
 }
