@@ -263,6 +263,9 @@ public:
     CollideFilter* m_collideFilter = nullptr;
     Hud* m_hud = nullptr;
     int32_t m_kartCount = 0;
+    // The karts the set-up names, known before they are built: another
+    // machine's ready may come while this one still builds them.
+    int32_t m_setupKartCount = 0;
     Kart* m_karts[kMaxKarts] = {};
     int32_t m_cameraMode[kMaxViews] = {};
     float m_cameraDistance[kMaxViews] = {};

@@ -47,6 +47,10 @@ void Race::load(Stream* files, RaceSetup& setup, WinInput* input)
     m_setup = &setup;
     for (uint8_t& ready : m_ready)
         ready = 0;
+    // Players fill the slots from 0 without gaps.
+    m_setupKartCount = 0;
+    for (int32_t type : setup.playerType)
+        m_setupKartCount += type != 0 && m_setupKartCount < kMaxKarts ? 1 : 0;
     if (setup.mode == 2)
         registerReadyHandler();
     m_viewCount = setup.mode == 1 ? 2 : 1;

@@ -120,7 +120,9 @@ void Race::onReadyMessage(const uint8_t* payload, int32_t size)
     const int32_t kart = in.readChar();
     if (!wellFormed(in, Ready, size, "ready message"))
         return;
-    if (kart < 0 || kart >= m_kartCount)
+    // Another machine's karts may be ready while this one still builds its
+    // own: the race's karts are those its set-up names.
+    if (kart < 0 || kart >= m_setupKartCount)
         return refuseReceived(Ready, "ready message", "kart " + std::to_string(kart) + " is not in the race");
     m_ready[kart] = 1;
 }

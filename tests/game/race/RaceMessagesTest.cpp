@@ -136,6 +136,18 @@ TEST_F(RaceMessages, APoseOnASlopeIsTakenAndTheKartDrawnWhole)
     expectWhole({0.0f, 1.0f, 0.0f});
 }
 
+// Another machine that loaded its race first says its kart is ready while
+// this one still builds its karts: the ready is kept for the kart to come.
+TEST_F(RaceMessages, AReadyThatComesWhileTheKartsAreBuiltIsKept)
+{
+    const int32_t built = race().m_kartCount;
+    race().m_kartCount = 0;
+    receive(&Race::onReadyMessage, MessagePayload().byte(2));
+    race().m_kartCount = built;
+    EXPECT_EQ(race().m_ready[2], 1);
+    EXPECT_EQ(m_reports.last(), "");
+}
+
 TEST_F(RaceMessages, ARemoteKartOnTheGridKeepsItsHeadingUntilItsFirstPose)
 {
     Kart& remote = kart(2);
