@@ -26,6 +26,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <memory>
 #include <sstream>
 #include <atomic>
@@ -60,6 +61,8 @@ public:
         if (m_pid == 0) {
             dup2(in[0], STDIN_FILENO);
             dup2(out[1], STDOUT_FILENO);
+            // What it logs goes with what it says, for the refusals.
+            dup2(out[1], STDERR_FILENO);
             for (int fd : {in[0], in[1], out[0], out[1]})
                 close(fd);
             setenv("VORLUND_LAN_ROLE", role.c_str(), 1);
@@ -128,6 +131,17 @@ public:
         }
     }
     const std::vector<std::string>& lines() const { return m_lines; }
+    // Everything it wrote, logs included.
+    const std::vector<std::string>& output() const { return m_all; }
+    // Takes in what it says for the whole wait.
+    void listen(std::chrono::milliseconds wait)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + wait;
+        for (auto left = wait; left.count() > 0;
+             left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()))
+            if (!readSome(int(left.count())))
+                std::this_thread::sleep_for(std::min(left, std::chrono::milliseconds(10)));
+    }
     // A line for the copy's standard input ("escape").
     void tell(const std::string& line)
     {
@@ -573,4 +587,138 @@ TEST_F(LanGame, AJoinThatFailsSaysWhyWhileTheMenuRunsOn)
         EXPECT_TRUE(prober.saw(line)) << line;
     prober.stop();
     EXPECT_EQ(prober.status(), 0);
+}
+
+namespace {
+
+// The lines in which a copy, or the host's relay, tells of a refusal: a
+// message or value from another machine that it did not take, an id it did
+// not know, a message the relay dropped or a place it took back.
+std::vector<std::string> refusals(const std::vector<std::string>& lines)
+{
+    std::vector<std::string> out;
+    for (const std::string& line : lines)
+        for (const char* mark : {"refused", "not present", "may not send", "never entered"})
+            if (line.find(mark) != std::string::npos) {
+                out.push_back(line);
+                break;
+            }
+    return out;
+}
+
+// The race time after which the players cross the line: the computer
+// drivers have come over canyon's hills and across its gulch by then.
+constexpr double kOverCanyon = 45.0;
+
+} // namespace
+
+// Three copies race on canyon, each player's kart in the hands of a computer
+// driver beside the host's computers: up and down its hills and over the
+// jump across the gulch, every pose, lap count and energy a machine sends
+// is taken by the others, whose karts follow it up the slopes, and nothing
+// is refused anywhere, by a copy or by the relay.
+TEST_F(LanGame, ThreeCopiesRaceOverCanyonsHillsAndJumpAndRefuseNothing)
+{
+    Copy host("host", kOverCanyon, m_port,
+              {{"VORLUND_LAN_PLAYERS", "3"}, {"VORLUND_LAN_TRACK", "canyon"}, {"VORLUND_LAN_DRIVE", "computer"}});
+    ASSERT_NE(host.waitLine("track canyon"), "") << "the host made no game on canyon";
+    Copy gus("guest", kOverCanyon, m_port, {{"VORLUND_LAN_NAME", "Gus"}, {"VORLUND_LAN_DRIVE", "computer"}});
+    ASSERT_NE(gus.waitLine("lobby"), "");
+    Copy gwen("guest", kOverCanyon, m_port, {{"VORLUND_LAN_NAME", "Gwen"}, {"VORLUND_LAN_DRIVE", "computer"}});
+    for (Copy* copy : {&host, &gus, &gwen})
+        ASSERT_EQ(copy->waitLine("racing"), "racing 7");
+    for (Copy* copy : {&host, &gus, &gwen})
+        ASSERT_NE(copy->waitLine("results"), "");
+    const auto hostResults = results(host.lines());
+    EXPECT_EQ(hostResults.size(), 7u);
+    EXPECT_EQ(results(gus.lines()), hostResults);
+    EXPECT_EQ(results(gwen.lines()), hostResults);
+    // The host's computers climbed and flew where a nose more than 8 degrees
+    // up was once refused: the guests' copies of them did too.
+    for (Copy* copy : {&gus, &gwen}) {
+        const std::string steepest = copy->waitLine("steepest remote kart ");
+        EXPECT_GE(std::atoi(steepest.c_str() + std::string("steepest remote kart ").size()), 15) << steepest;
+    }
+    for (Copy* copy : {&host, &gus, &gwen})
+        copy->stop();
+    for (Copy* copy : {&host, &gus, &gwen}) {
+        EXPECT_EQ(copy->status(), 0);
+        EXPECT_EQ(refusals(copy->output()), std::vector<std::string>{});
+    }
+}
+
+namespace {
+
+// The names a "rows" line of a copy's lobby shows.
+std::multiset<std::string> shownNames(const std::string& rows)
+{
+    std::multiset<std::string> names;
+    std::stringstream in(rows.substr(rows.find(' ') + 1));
+    for (std::string name; std::getline(in, name, '|');)
+        if (!name.empty())
+            names.insert(name);
+    return names;
+}
+
+} // namespace
+
+// Five connections take every free place of a game, never enter its lobby
+// and join again as soon as they are dropped: a guest's copy joins at its
+// first try, and both lobbies list the host and the guest only, while the
+// five go on.
+TEST_F(LanGame, ConnectionsThatHoldPlacesOutsideTheLobbyKeepNoGuestOut)
+{
+    // Time for a guest's copy under a sanitizer on a busy machine to enter
+    // the lobby before its place could go to one of the five.
+    Copy host("host", 0.0, m_port,
+              {{"VORLUND_LAN_STAY", "lobby"}, {"VORLUND_LAN_NAME", "Hostess"}, {"VORLUND_RELAY_PLACE_HOLD", "3"}});
+    ASSERT_NE(host.waitLine("lobby"), "");
+    std::atomic<int> joins{0};
+    std::vector<std::jthread> holders;
+    for (int i = 0; i < 5; ++i)
+        holders.emplace_back([&](std::stop_token stop) {
+            while (!stop.stop_requested()) {
+                WirePeer holder;
+                if (holder.join(m_port) < 0) {
+                    std::this_thread::sleep_for(10ms);
+                    continue;
+                }
+                ++joins;
+                while (!stop.stop_requested() && holder.drain(20ms)) {
+                }
+            }
+        });
+    for (int i = 0; i < 1000 && joins < 5; ++i)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_GE(joins.load(), 5) << "the five did not take the free places";
+
+    Copy guest("guest", 0.0, m_port, {{"VORLUND_LAN_STAY", "lobby"}, {"VORLUND_LAN_NAME", "Guest"}});
+    ASSERT_NE(guest.waitLine("lobby"), "") << "the guest's first try did not get it into the lobby";
+    const std::multiset<std::string> players{"Guest", "Hostess"};
+    for (Copy* copy : {&host, &guest}) {
+        bool both = false;
+        for (int i = 0; i < 100 && !both; ++i) {
+            both = shownNames(lastLine(copy->lines(), "rows")) == players;
+            if (!both)
+                copy->listen(1000ms);
+        }
+        EXPECT_TRUE(both) << lastLine(copy->lines(), "rows");
+    }
+    // The five go on joining, and are dropped, beside the two.
+    const int before = joins;
+    for (int i = 0; i < 1000 && joins < before + 5; ++i)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_GE(joins.load(), before + 5);
+    for (Copy* copy : {&host, &guest}) {
+        copy->listen(500ms);
+        EXPECT_EQ(shownNames(lastLine(copy->lines(), "rows")), players) << lastLine(copy->lines(), "rows");
+        EXPECT_EQ(lastLine(copy->lines(), "message"), "") << "a player was said to leave";
+    }
+    for (std::jthread& holder : holders)
+        holder.request_stop();
+    holders.clear();
+    for (Copy* copy : {&host, &guest})
+        copy->stop();
+    EXPECT_EQ(guest.status(), 0);
+    EXPECT_EQ(host.status(), 0);
 }

@@ -19,8 +19,12 @@
 // "cancel:" is given up with Escape while it connects) and tells each
 // failure, then tries to create a game. The player's name is the profile's:
 // VORLUND_LAN_NAME. The host waits for VORLUND_LAN_PLAYERS players (two
-// unless set). With VORLUND_LAN_PLACES=1 the race is the one that
-// watches the places (LanPlaces.h).
+// unless set), and races on VORLUND_LAN_TRACK (a level's name; the first
+// circuit unless set). With VORLUND_LAN_DRIVE=computer each player's kart is
+// handed to its computer driver at the start and drives the circuit. With
+// VORLUND_LAN_PLACES=1 the race is the one that watches the places
+// (LanPlaces.h). The host tells what its relay noted once the results are in,
+// as "relay " lines.
 #include "LanPlaces.h"
 #include "MenuRig.h"
 
@@ -29,6 +33,7 @@
 #include "game/menu/ProfileStore.h"
 #include "game/net/NetControl.h"
 #include "game/net/NetServer.h"
+#include "game/race/AIKartController.h"
 #include "game/race/Kart.h"
 #include "game/race/KartController.h"
 #include "game/race/Race.h"
@@ -45,6 +50,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -113,6 +119,19 @@ std::vector<std::string> split(const std::string& list)
     return out;
 }
 
+// A computer driver at the player's keys: it drives the circuit on the
+// computers' handling and counts as the player, for whom the race waits.
+class ComputerAtTheKeys : public AIKartController {
+public:
+    using AIKartController::AIKartController;
+    // Asked first as it takes the wheel, when the kart takes the computers'
+    // handling; the player's ever after.
+    int32_t getType() const override { return m_asked++ ? Human : Computer; }
+
+private:
+    mutable int m_asked = 0;
+};
+
 struct RecordingBackendScope {
     RecordingBackendScope() { selectD3D9Backend(D3D9Backend::Recording); }
     ~RecordingBackendScope() { selectD3D9Backend(D3D9Backend::Default); }
@@ -165,6 +184,8 @@ public:
             say("lobby");
             if (m_stay == "lobby")
                 return stayInLobby();
+            if (!chooseTrack())
+                return false;
             // Everyone but the host is ready: the start button says so; with
             // VORLUND_LAN_PLAYERS, once that many players are in the lobby.
             const int players = std::atoi(env("VORLUND_LAN_PLAYERS", "2").c_str());
@@ -256,6 +277,7 @@ private:
             for (int row = 1; row <= 6; ++row)
                 out += std::string(" '") +
                        m_rig->window("Lobby/ImgPlayerList/LblName0" + std::to_string(row))->getText().c_str() + "'";
+            out += " " + lobbySettings();
         }
         NetControl& net = NetControl::getInstance();
         // Which karts this machine has heard to be ready, before the start.
@@ -340,6 +362,25 @@ private:
         return false;
     }
 
+    // The host's track, by its name, with the lobby's arrow.
+    bool chooseTrack()
+    {
+        const std::string wanted = env("VORLUND_LAN_TRACK", "");
+        if (wanted.empty())
+            return true;
+        const std::vector<std::string>& tracks = m_rig->app->m_config.singleRaceTracks();
+        const auto at = std::find(tracks.begin(), tracks.end(), wanted);
+        if (at == tracks.end()) {
+            say("no circuit " + wanted);
+            return false;
+        }
+        for (auto i = tracks.begin(); i != at; ++i)
+            if (!click("Lobby/BtnTrackInc"))
+                return false;
+        say("track " + wanted);
+        return true;
+    }
+
     // Each address in turn: its failure as the player reads it, the Join box
     // back each time; then a game of its own.
     bool probe()
@@ -404,12 +445,23 @@ private:
             return false;
         m_rig->input.m_keys[kSpaceKey] = 0;
         say("racing " + std::to_string(race->m_kartCount));
+        if (env("VORLUND_LAN_DRIVE", "") == "computer") {
+            std::lock_guard<std::recursive_mutex> lock(NetControl::getInstance().getLock());
+            Kart& kart = *race->m_karts[own];
+            KartController* driver = new ComputerAtTheKeys(race->m_setup->ccm);
+            driver->addRef();
+            if (kart.m_finishController)
+                kart.m_finishController->release();
+            kart.m_finishController = driver;
+            kart.switchToFinishController();
+        }
         const uint64_t sentBefore = NetControl::getInstance().bytesSent();
         const double startClock = race->raceClock();
         // Off down the road, over the line when the time has come.
         m_rig->input.m_keys[kUpKey] = 1;
         std::string message;
         bool departed[Race::kMaxKarts] = {};
+        double steepest = 0.0;
         bool leaving = false;
         const bool ended = until([&] {
             if (Race::current() != race)
@@ -440,6 +492,11 @@ private:
             }
             if (places)
                 places->frame(race->raceClock() - startClock);
+            // How steep the karts of the other machines went, as their poses
+            // put them here.
+            for (int32_t i = 0; i < race->m_kartCount; ++i)
+                if (race->m_karts[i]->drivenElsewhere() && !race->m_departed[i])
+                    steepest = std::max(steepest, std::fabs(double(race->m_karts[i]->m_forward.y)));
             if (race->raceClock() - startClock >= m_finish && !race->m_karts[own]->m_finished)
                 race->m_karts[own]->m_lap = race->m_setup->laps + 1;
             return race->m_countdownPhase == 6;
@@ -473,6 +530,12 @@ private:
                       static_cast<unsigned long long>(NetControl::getInstance().bytesSent() - sentBefore), seconds,
                       int(driven));
         say(line);
+        std::snprintf(line, sizeof line, "steepest remote kart %.0f degrees",
+                      std::asin(std::min(steepest, 1.0)) * 180.0 / 3.14159265358979);
+        say(line);
+        if (m_relay)
+            for (const std::string& noted : m_relay->logLines())
+                say("relay " + noted);
         say("results");
         return linger();
     }
