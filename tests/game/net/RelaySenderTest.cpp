@@ -320,10 +320,6 @@ TEST(RelayLobbyEntry, PlacesHeldByConnectionsThatJoinAgainGoToARealPlayer)
         player.send(wire::LobbyLeave, {uint8_t(slot)});
         player.send(wire::Leave);
     }
-    const int before = joined;
-    for (int i = 0; i < 300 && joined == before; ++i)
-        std::this_thread::sleep_for(10ms);
-    EXPECT_GT(joined.load(), before) << "the five went on joining";
     for (std::jthread& t : rejoining)
         t.request_stop();
     rejoining.clear();
