@@ -606,25 +606,48 @@ std::vector<std::string> refusals(const std::vector<std::string>& lines)
     return out;
 }
 
-// The race time after which the players cross the line: the computer
-// drivers have come over canyon's hills and across its gulch by then.
-constexpr double kOverCanyon = 45.0;
+// A circuit the copies race on: the race time after which the players cross
+// the line, and how steep (in degrees) the guests' copies of the host's
+// karts must have gone by then.
+struct Circuit {
+    const char* name;
+    double finishAfter;
+    int steepest;
+};
+
+// Every circuit. Canyon's computers have come over its hills and across the
+// jump over the gulch after 45 s, pinewood's over its hills after 30 s, and
+// the guests' copies of them climbed past the 8 degrees beyond which a pose
+// was once refused; on the others 15 s of racing, the finish and the laps the
+// finish drivers drive on show what they send.
+const Circuit kCircuits[] = {
+    {"harbour", 15.0, 0}, {"pinewood", 30.0, 10}, {"canyon", 45.0, 15},
+    {"glacier", 15.0, 0}, {"oldtown", 15.0, 0},  {"volcano", 15.0, 0},
+};
+
+void PrintTo(const Circuit& circuit, std::ostream* out)
+{
+    *out << circuit.name;
+}
+
+class LanCircuit : public LanGame, public testing::WithParamInterface<Circuit> {};
 
 } // namespace
 
-// Three copies race on canyon, each player's kart in the hands of a computer
-// driver beside the host's computers: up and down its hills and over the
-// jump across the gulch, every pose, lap count and energy a machine sends
-// is taken by the others, whose karts follow it up the slopes, and nothing
-// is refused anywhere, by a copy or by the relay.
-TEST_F(LanGame, ThreeCopiesRaceOverCanyonsHillsAndJumpAndRefuseNothing)
+// Three copies race on each circuit, each player's kart in the hands of a
+// computer driver beside the host's computers: up and down the hills and
+// over canyon's jump, every pose, lap count and energy a machine sends is
+// taken by the others, whose karts follow it up the slopes, and nothing is
+// refused anywhere, by a copy or by the relay.
+TEST_P(LanCircuit, ThreeCopiesRaceAndRefuseNothing)
 {
-    Copy host("host", kOverCanyon, m_port,
-              {{"VORLUND_LAN_PLAYERS", "3"}, {"VORLUND_LAN_TRACK", "canyon"}, {"VORLUND_LAN_DRIVE", "computer"}});
-    ASSERT_NE(host.waitLine("track canyon"), "") << "the host made no game on canyon";
-    Copy gus("guest", kOverCanyon, m_port, {{"VORLUND_LAN_NAME", "Gus"}, {"VORLUND_LAN_DRIVE", "computer"}});
+    const Circuit& circuit = GetParam();
+    Copy host("host", circuit.finishAfter, m_port,
+              {{"VORLUND_LAN_PLAYERS", "3"}, {"VORLUND_LAN_TRACK", circuit.name}, {"VORLUND_LAN_DRIVE", "computer"}});
+    ASSERT_NE(host.waitLine(std::string("track ") + circuit.name), "") << "the host made no game";
+    Copy gus("guest", circuit.finishAfter, m_port, {{"VORLUND_LAN_NAME", "Gus"}, {"VORLUND_LAN_DRIVE", "computer"}});
     ASSERT_NE(gus.waitLine("lobby"), "");
-    Copy gwen("guest", kOverCanyon, m_port, {{"VORLUND_LAN_NAME", "Gwen"}, {"VORLUND_LAN_DRIVE", "computer"}});
+    Copy gwen("guest", circuit.finishAfter, m_port, {{"VORLUND_LAN_NAME", "Gwen"}, {"VORLUND_LAN_DRIVE", "computer"}});
     for (Copy* copy : {&host, &gus, &gwen})
         ASSERT_EQ(copy->waitLine("racing"), "racing 7");
     for (Copy* copy : {&host, &gus, &gwen})
@@ -633,11 +656,10 @@ TEST_F(LanGame, ThreeCopiesRaceOverCanyonsHillsAndJumpAndRefuseNothing)
     EXPECT_EQ(hostResults.size(), 7u);
     EXPECT_EQ(results(gus.lines()), hostResults);
     EXPECT_EQ(results(gwen.lines()), hostResults);
-    // The host's computers climbed and flew where a nose more than 8 degrees
-    // up was once refused: the guests' copies of them did too.
     for (Copy* copy : {&gus, &gwen}) {
         const std::string steepest = copy->waitLine("steepest remote kart ");
-        EXPECT_GE(std::atoi(steepest.c_str() + std::string("steepest remote kart ").size()), 15) << steepest;
+        EXPECT_GE(std::atoi(steepest.c_str() + std::string("steepest remote kart ").size()), circuit.steepest)
+            << steepest;
     }
     for (Copy* copy : {&host, &gus, &gwen})
         copy->stop();
@@ -646,6 +668,9 @@ TEST_F(LanGame, ThreeCopiesRaceOverCanyonsHillsAndJumpAndRefuseNothing)
         EXPECT_EQ(refusals(copy->output()), std::vector<std::string>{});
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Circuits, LanCircuit, testing::ValuesIn(kCircuits),
+                         [](const testing::TestParamInfo<Circuit>& info) { return std::string(info.param.name); });
 
 namespace {
 
