@@ -493,10 +493,14 @@ private:
             if (places)
                 places->frame(race->raceClock() - startClock);
             // How steep the karts of the other machines went, as their poses
-            // put them here.
-            for (int32_t i = 0; i < race->m_kartCount; ++i)
-                if (race->m_karts[i]->drivenElsewhere() && !race->m_departed[i])
-                    steepest = std::max(steepest, std::fabs(double(race->m_karts[i]->m_forward.y)));
+            // put them here (under the network lock: the poses come in on
+            // the receive thread).
+            {
+                std::lock_guard<std::recursive_mutex> lock(NetControl::getInstance().getLock());
+                for (int32_t i = 0; i < race->m_kartCount; ++i)
+                    if (race->m_karts[i]->drivenElsewhere() && !race->m_departed[i])
+                        steepest = std::max(steepest, std::fabs(double(race->m_karts[i]->m_forward.y)));
+            }
             if (race->raceClock() - startClock >= m_finish && !race->m_karts[own]->m_finished)
                 race->m_karts[own]->m_lap = race->m_setup->laps + 1;
             return race->m_countdownPhase == 6;
