@@ -620,9 +620,18 @@ struct Circuit {
 // the guests' copies of them climbed past the 8 degrees beyond which a pose
 // was once refused; on the others 15 s of racing, the finish and the laps the
 // finish drivers drive on show what they send.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define LAN_UNDER_TSAN 1
+#endif
+#endif
 const Circuit kCircuits[] = {
-    {"harbour", 15.0, 0}, {"pinewood", 30.0, 10}, {"canyon", 45.0, 15},
-    {"glacier", 15.0, 0}, {"oldtown", 15.0, 0},  {"volcano", 15.0, 0},
+    {"pinewood", 30.0, 10}, {"canyon", 45.0, 15},
+// Under ThreadSanitizer the hilly circuits suffice: every circuit's race runs
+// the same threads and locks, at two minutes a race there.
+#ifndef LAN_UNDER_TSAN
+    {"harbour", 15.0, 0},   {"glacier", 15.0, 0}, {"oldtown", 15.0, 0}, {"volcano", 15.0, 0},
+#endif
 };
 
 void PrintTo(const Circuit& circuit, std::ostream* out)
