@@ -58,18 +58,20 @@ void WinInput::reset()
 {
     Input::reset();
     std::memset(m_pressedSinceFrame, 0, sizeof(m_pressedSinceFrame));
-    std::memset(m_releaseAfterFrame, 0, sizeof(m_releaseAfterFrame));
 }
 
 bool WinInput::endFrame()
 {
-    for (int code = 0; code < 256; ++code) {
-        if (m_releaseAfterFrame[code])
-            m_keys[code] = 0;
-        m_releaseAfterFrame[code] = 0;
-        m_pressedSinceFrame[code] = 0;
-    }
+    std::memset(m_pressedSinceFrame, 0, sizeof(m_pressedSinceFrame));
     return Input::endFrame();
+}
+
+bool WinInput::takePress(uint8_t code)
+{
+    const bool was = pressed(code);
+    m_keys[code] = 0;
+    m_pressedSinceFrame[code] = 0;
+    return was;
 }
 
 WinInput::~WinInput()
@@ -162,15 +164,11 @@ LRESULT WinInput::handleMessage(HWND window, UINT message, WPARAM wParam, LPARAM
             if (!(lParam & kPreviousStateBit)) {
                 m_keys[code] = 1;
                 m_pressedSinceFrame[code] = 1;
-                m_releaseAfterFrame[code] = 0;
             }
             if (!m_guiBlocked)
                 m_gui->injectKeyDown(scan);
         } else {
-            if (m_pressedSinceFrame[code])
-                m_releaseAfterFrame[code] = 1;
-            else
-                m_keys[code] = 0;
+            m_keys[code] = 0;
             if (!m_guiBlocked)
                 m_gui->injectKeyUp(scan);
         }

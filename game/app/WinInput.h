@@ -17,19 +17,25 @@ public:
     bool attach(HWND window) override;
     void reset() override;
     LRESULT handleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
-    // Also lets go of the keys released before a frame could see them down.
+    // Also forgets the presses of the frame that ended.
     bool endFrame() override;
+
+    // The key is down, or went down since the last frame ended: a key
+    // pressed and let go between two frames leaves no trace in the key
+    // flags, and a driver's tap must still act for one frame.
+    bool pressed(uint8_t code) const { return m_keys[code] || m_pressedSinceFrame[code]; }
+    // pressed(), taken: the flag and the press are cleared, so that a key
+    // that acts once a press acts once.
+    bool takePress(uint8_t code);
 
     // Virtual key to DIK_ code; 0xFF for keys without one.
     uint8_t m_keyTable[256];
     HWND m_window = nullptr;
     // Set by the menu's fades: nothing reaches the GUI while it is set.
     uint8_t m_guiBlocked = 0;
-    // A key pressed and released between two frames stays down for the
-    // frame after, so that a quick tap is never lost: by DIK_ code, the keys
-    // pressed since the last frame ended, and those of them already let go.
+    // By DIK_ code: the keys that went down (not by auto-repeat) since the
+    // last frame ended. The key flags themselves follow the messages.
     uint8_t m_pressedSinceFrame[256] = {};
-    uint8_t m_releaseAfterFrame[256] = {};
 
     // Whether the last known mouse position may start a movement delta.
     static uint8_t s_positionValid;

@@ -42,8 +42,7 @@ int32_t Menu::update()
     if (credits != m_screens.end() && credits->second->isVisible())
         scrollCredits(float(m_timer.m_frameTime));
     render();
-    if (!fading && m_input && m_input->m_keys[kEscape]) {
-        m_input->m_keys[kEscape] = 0;
+    if (!fading && m_input && m_input->takePress(kEscape)) {
         // Escape leaves the game only from the main menu. In the LAN
         // screens it is Back: it gives up a connection under way, closes the
         // Join box or a message over it, and leaves the lobby; elsewhere it

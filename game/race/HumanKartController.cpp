@@ -26,8 +26,9 @@ void HumanKartController::update()
         m_throttle = m_brake = m_steerLeft = m_steerRight = m_fire = m_lookBack = m_reset = 0.0f;
         return;
     }
-    uint8_t* keys = m_input->m_keys;
-    auto held = [keys](uint8_t code) { return keys[code] ? 1.0f : 0.0f; };
+    // A key tapped between two frames counts as held for the frame.
+    WinInput& input = *m_input;
+    auto held = [&input](uint8_t code) { return input.pressed(code) ? 1.0f : 0.0f; };
     m_throttle = held(m_keys.throttle);
     m_brake = held(m_keys.brake);
     m_steerLeft = held(m_keys.left);
@@ -36,11 +37,8 @@ void HumanKartController::update()
     m_lookBack = held(m_keys.lookBack);
     // The reset key is taken once per press.
     m_reset = 0.0f;
-    if (keys[m_keys.reset]) {
-        keys[m_keys.reset] = 0;
-        if (!isBusy())
-            m_reset = 1.0f;
-    }
+    if (input.takePress(m_keys.reset) && !isBusy())
+        m_reset = 1.0f;
 
     // The start: GO comes 3 s after the countdown starts; throttle in the
     // good window shortly before it boosts, too early or too late stalls.

@@ -32,15 +32,6 @@ enum Key : uint8_t {
     KeyRightCtrl = 0x9D,
 };
 
-// Reads a key and takes it, so it acts once per press.
-bool take(uint8_t* keys, uint8_t code)
-{
-    if (!keys[code])
-        return false;
-    keys[code] = 0;
-    return true;
-}
-
 void moveBy(Camera* camera, int row, float step)
 {
     const Matrix4 m = camera->getMatrix(0.0);
@@ -90,12 +81,12 @@ void Race::handleInput(WinInput* input)
     uint8_t* keys = input->m_keys;
     const bool network = m_setup->mode == 2;
 
-    if (take(keys, KeyGrave))
+    if (input->takePress(KeyGrave))
         m_console->setVisible(!m_console->isVisible());
-    if (take(keys, KeyEscape) && !checkFinished(float(raceClock()) - m_startTime))
+    if (input->takePress(KeyEscape) && !checkFinished(float(raceClock()) - m_startTime))
         setPaused(!m_paused);
 
-    if (!m_console->isVisible() && m_countdownStart == -1.0f && take(keys, KeySpace)) {
+    if (!m_console->isVisible() && m_countdownStart == -1.0f && input->takePress(KeySpace)) {
         if (!network) {
             m_countdownStart = float(raceClock());
             for (int32_t view = 0; view < m_viewCount; ++view) {

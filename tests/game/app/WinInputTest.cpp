@@ -124,10 +124,12 @@ TEST_F(WinInputTest, KeyEventsBecomeScanCodeFlagsAndGuiKeys)
             if (type == SDL_KEYDOWN)
                 EXPECT_EQ(m_input->m_keys[c.flag], 1);
         }
-        // Let go before any frame saw it: down for the next frame, then up.
-        EXPECT_EQ(m_input->m_keys[c.flag], 1);
-        m_input->endFrame();
+        // Let go before any frame saw it: the flag is up, the press is kept
+        // for the next frame.
         EXPECT_EQ(m_input->m_keys[c.flag], 0);
+        EXPECT_TRUE(m_input->pressed(uint8_t(c.flag)));
+        m_input->endFrame();
+        EXPECT_FALSE(m_input->pressed(uint8_t(c.flag)));
         const std::string down = "down " + std::to_string(c.gui);
         std::vector<std::string> expected = {down, down, "up " + std::to_string(c.gui)};
         // Escape's and Enter's characters ride along, as Windows translates them.
@@ -177,28 +179,34 @@ TEST_F(WinInputTest, RepeatLeavesTheFlagAndBlockedGuiHearsNothing)
     EXPECT_EQ(m_input->m_lastChar, 255u);
 }
 
-TEST_F(WinInputTest, AKeyTappedBetweenTwoFramesIsDownForTheFrameAfter)
+TEST_F(WinInputTest, AKeyTappedBetweenTwoFramesCountsAsPressedForTheFrameAfter)
 {
     // d: Space pressed, r: its auto-repeat, u: let go, |: a frame ends,
-    // x: the input reset (the window activated), 1 and 0: what a frame
-    // reads now.
+    // x: the input reset (the window activated), t: a reader takes the
+    // press; then what a frame reads now: the key flag, which follows the
+    // messages, and whether the key counts as pressed.
     const struct {
         const char* what;
         const char* steps;
+        const char* flags;
+        const char* presses;
     } cases[] = {
-        {"a tap between two frames", "du1|0"},
-        {"a tap with a repeat", "dru1|0"},
-        {"held over a frame, let go", "d1|1u0|0"},
-        {"tapped, then held", "dud1|1|1u0"},
-        {"tapped twice", "dudu1|0"},
-        {"tapped again in the next frame", "du1|0du1|0"},
-        {"the window activated after a tap", "dux0|0"},
+        {"a tap between two frames", "du?|?", "00", "10"},
+        {"a tap with a repeat", "dru?|?", "00", "10"},
+        {"held over a frame, let go", "d?|?u?|?", "1100", "1100"},
+        {"tapped, then held", "dud?|?|?u?", "1110", "1110"},
+        {"tapped twice", "dudu?|?", "00", "10"},
+        {"tapped again in the next frame", "du?|?du?|?", "0000", "1010"},
+        {"the window activated after a tap", "dux?|?", "00", "00"},
+        {"a tap taken acts once", "dut?|?", "00", "00"},
+        {"a held key taken", "dt?|?", "00", "00"},
     };
     // VK_SPACE with its scan code.
     const LPARAM space = LPARAM(0x39) << 16, repeat = LPARAM(1) << 30;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         m_input->reset();
+        std::string flags, presses;
         for (const char* step = c.steps; *step; ++step) {
             switch (*step) {
             case 'd': send(WM_KEYDOWN, 0x20, space); break;
@@ -206,9 +214,15 @@ TEST_F(WinInputTest, AKeyTappedBetweenTwoFramesIsDownForTheFrameAfter)
             case 'u': send(WM_KEYUP, 0x20, space | repeat | (LPARAM(1) << 31)); break;
             case '|': m_input->endFrame(); break;
             case 'x': m_input->reset(); break;
-            default: EXPECT_EQ(m_input->m_keys[0x39], *step - '0') << "at " << step - c.steps; break;
+            case 't': m_input->takePress(0x39); break;
+            default:
+                flags += char('0' + m_input->m_keys[0x39]);
+                presses += m_input->pressed(0x39) ? '1' : '0';
+                break;
             }
         }
+        EXPECT_EQ(flags, c.flags);
+        EXPECT_EQ(presses, c.presses);
     }
 }
 
