@@ -129,7 +129,8 @@ void Race::respawnKart(int32_t index)
         // put back at the foot of the ramp for ever.
         const bool computer = kart.m_controller && kart.m_controller->getType() == KartController::Computer;
         const Vector3 lastPoint = kart.m_lastRespawnPoint - Vector3{0.0f, kRespawnLift, 0.0f};
-        if (computer && vec::distance(point, lastPoint) < kComputerRepeat)
+        const bool movingOn = computer && vec::distance(point, lastPoint) < kComputerRepeat;
+        if (movingOn)
             point = lastPoint + direction * kComputerRepeat;
         else if (!computer && vec::distance(point, kart.m_lastRespawnPoint) < 0.5f)
             point = point - direction * 0.5f;
@@ -139,8 +140,13 @@ void Race::respawnKart(int32_t index)
         // puts the two into each other, where they lock and are put back
         // again and again. Each step stays on the path. Bounded: enough
         // steps to pass every other kart of a pile, and a degenerate path
-        // gives no direction to move along.
+        // gives no direction to move along. A computer kart that moves on
+        // past a place where it got stuck steps on forwards: stepping back
+        // would put it where it was, behind the kart that stopped it (one
+        // knocked out of a last-man-standing fight stays where it stopped),
+        // to be stuck and put back there for ever.
         const Path& path = m_paths[best];
+        const float step = movingOn ? kClearanceStep : -kClearanceStep;
         const int32_t steps = kMaxKarts * int32_t(std::ceil(kKartClearance / kClearanceStep)) + 1;
         for (int32_t tries = 0; tries < steps; ++tries) {
             bool occupied = false;
@@ -150,7 +156,7 @@ void Race::respawnKart(int32_t index)
                 break;
             float lateral;
             Vector3 d;
-            point = path.closestPoint(point - direction * kClearanceStep, d, lateral);
+            point = path.closestPoint(point + direction * step, d, lateral);
             if (d.length() > 0.0)
                 direction = d;
         }

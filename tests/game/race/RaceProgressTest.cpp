@@ -277,6 +277,33 @@ TEST(RaceProgress, AKartPutBackTwiceAtOnePlaceMovesOn)
     }
 }
 
+// A computer's kart that ran into a kart standing on the line (one knocked
+// out of a last-man-standing fight stays where it stopped) and is put back
+// there again goes on past it, clear of it: stepped back from where it was
+// to go on, it landed behind that kart once more, drove into it and was put
+// back there for ever.
+TEST(RaceProgress, AComputerStuckBehindAStandingKartIsPutBackPastIt)
+{
+    RaceRig rig;
+    rig.setUp(2, 4);
+    Race& race = rig.load();
+    ASSERT_TRUE(race.loaded());
+    rig.startRace();
+    ASSERT_TRUE(race.m_started);
+    Kart& kart = *race.m_karts[0];
+    Kart& standing = *race.m_karts[1];
+    standing.m_position = RaceFixture::ringPoint(103.0f);
+    kart.m_position = RaceFixture::ringPoint(100.0f);
+    race.respawnKart(0);
+    const Vector3 first = kart.m_lastRespawnPoint;
+    EXPECT_LT(vec::dot(first - standing.m_position, RaceFixture::ringDirection(100.0f)), 0.0f) << "behind it";
+    race.respawnKart(0);
+    const Vector3 second = kart.m_lastRespawnPoint;
+    EXPECT_GT(vec::dot(second - standing.m_position, RaceFixture::ringDirection(103.0f)), 0.0f) << "past it";
+    EXPECT_GE(vec::distance(second, standing.m_position), 2.9f);
+    EXPECT_NEAR(std::hypot(second.x, second.z), RaceFixture::kRingRadius, 0.1f) << "on the line";
+}
+
 // A pile of karts stuck in one heap (after a pile-up in a bend) is put back
 // one kart after another: each lands on the line behind the others, clear
 // of every kart, and never inside one, where the two would lock and be put
