@@ -626,11 +626,17 @@ struct Circuit {
 #define LAN_UNDER_TSAN 1
 #endif
 #endif
+// Under ThreadSanitizer the hilly circuits suffice: every circuit's race runs
+// the same threads and locks, at two minutes a race there. A copy notes the
+// others' pitch once a frame and draws only a few frames a second there:
+// pinewood's short crests can fall between two frames of every copy, so only
+// canyon's long climbs are asked for.
+#ifdef LAN_UNDER_TSAN
+const Circuit kCircuits[] = {
+    {"pinewood", 30.0, 0}, {"canyon", 45.0, 15},
+#else
 const Circuit kCircuits[] = {
     {"pinewood", 30.0, 10}, {"canyon", 45.0, 15},
-// Under ThreadSanitizer the hilly circuits suffice: every circuit's race runs
-// the same threads and locks, at two minutes a race there.
-#ifndef LAN_UNDER_TSAN
     {"harbour", 15.0, 0},   {"glacier", 15.0, 0}, {"oldtown", 15.0, 0}, {"volcano", 15.0, 0},
 #endif
 };
