@@ -181,10 +181,15 @@ public:
         m_race->load(m_files, m_app->m_raceSetup, nullptr);
         return m_race->loaded();
     }
-    // The start key and the countdown, then a few seconds of racing.
+    // The start key and the countdown, then a few seconds of racing. The
+    // start key, as a player presses it, also puts each view behind its
+    // kart: without it every view stayed on the level's start camera, far
+    // behind the grid, and no frame showed what a player sees.
     void start()
     {
         m_race->m_countdownStart = float(m_race->raceClock());
+        for (int32_t view = 0; view < m_race->m_viewCount; ++view)
+            m_race->setCameraMode(view, Race::ChaseCamera);
         for (int frame = 0; frame < 300; ++frame) {
             frame_();
             forgetCalls();
