@@ -97,8 +97,10 @@ bool readKartFrame(const std::string& path, KartFrame& f, std::string& error)
     f.frontTyreWidth = r.number("frontTyreWidth");
     f.rearTyreWidth = r.number("rearTyreWidth");
     f.chassisHeight = r.number("chassisHeight");
+    f.chassisAhead = r.number("chassisAhead");
     f.chassisBox = vec("chassisBox");
     f.hubInset = r.number("hubInset");
+    f.carrierInertia = r.number("carrierInertia");
     f.bodyCollision = vec("bodyCollision");
     f.bodyCollisionY = r.number("bodyCollisionY");
     f.cabinCollision = vec("cabinCollision");
@@ -114,6 +116,10 @@ bool readKartFrame(const std::string& path, KartFrame& f, std::string& error)
     }
     if (f.wheelRadius <= 0.0f || f.frontTrack <= 0.0f || f.rearTrack <= 0.0f || f.frontAxle <= f.rearAxle) {
         error = path + ": the wheels want a positive radius and track and the front axle ahead of the rear";
+        return false;
+    }
+    if (f.carrierInertia <= 0.0f || f.chassisAhead < f.rearAxle || f.chassisAhead > f.frontAxle) {
+        error = path + ": the carriers want a positive inertia and the chassis a place between the axles";
         return false;
     }
     return true;

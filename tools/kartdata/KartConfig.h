@@ -34,8 +34,10 @@ struct KartFrame {
     float frontTrack = 0, rearTrack = 0; // x of the wheel centres (right side)
     float frontTyreWidth = 0, rearTyreWidth = 0;
     float chassisHeight = 0; // the chassis body's centre above the ground
+    float chassisAhead = 0;  // and ahead of the kart's middle
     Vec chassisBox;          // the chassis body's mass box
     float hubInset = 0;      // suspension bodies this far inside the wheels
+    float carrierInertia = 0; // the carriers turn like balls of this radius
     Vec bodyCollision;       // kartcol 1: centre y and size
     float bodyCollisionY = 0;
     Vec cabinCollision;      // kartcol 2, round the driver
@@ -46,6 +48,8 @@ struct KartFrame {
     float steeringRadius = 0;
     Vec exhaust;      // where the smoke leaves the kart
 
+    // Where the chassis body sits: everything riding it is placed from here.
+    Vec chassis() const { return {0.0f, chassisHeight, chassisAhead}; }
     // Wheel i (0 front left, 1 front right, 2 back left, 3 back right).
     Vec wheel(int i) const;
     Vec hub(int i) const;

@@ -410,8 +410,11 @@ ModelFile kartShadow(const KartFrame& f)
     soft.wrapU = soft.wrapV = 3; // edge: the quad ends where the picture does
     dark.blocks = {soft};
     const uint16_t surface = file.surface(dark);
-    const float hx = 0.5f * soft.size[0], hz = 0.5f * soft.size[2], y = -0.19f;
-    file.layer(0, "shadow").use(surface).face({{-hx, y, -hz}, {-hx, y, hz}, {hx, y, hz}, {hx, y, -hz}});
+    // The race lays the shadow under the chassis body; the kart's middle
+    // is behind it.
+    const float hx = 0.5f * soft.size[0], hz = 0.5f * soft.size[2], y = -0.19f, z = -f.chassisAhead;
+    file.layer(0, "shadow").use(surface).face(
+        {{-hx, y, z - hz}, {-hx, y, z + hz}, {hx, y, z + hz}, {hx, y, z - hz}});
     return file;
 }
 

@@ -20,11 +20,6 @@ constexpr int32_t kBox = 1;
 constexpr int32_t kHinge = 2;
 constexpr int32_t kSlider = 3;
 constexpr int32_t kHinge2 = 6;
-// The carriers' mass is spread like a ball's of this radius: far more
-// turning inertia than the small parts have, which keeps the race's few
-// solver iterations from shaking the light bodies between chassis and
-// wheels.
-constexpr float kCarrierRadius = 0.3f;
 
 // The exhaust puffs: each rises, drifts back and grows from the pipe, then
 // shrinks away, one after the other over a second and a quarter, for ever.
@@ -50,7 +45,7 @@ std::vector<LwsChannel> puffMotion(Vec from, int index)
 std::string raceKartScene(const KartFrame& f, const KartEntry& kart, const ModelFile& kartObject)
 {
     const std::string& object = kart.kartObject;
-    const Vec lift{0.0f, f.chassisHeight, 0.0f};
+    const Vec lift = f.chassis();
     SceneItems s;
     LwsWriter& w = s.writer();
 
@@ -80,11 +75,15 @@ std::string raceKartScene(const KartFrame& f, const KartEntry& kart, const Model
         w.odeBody(kSphere, kart.massWheels, {r, r, r});
         w.odeGeom(kSphere, kWheelClass, kKartSpace, {r, r, r});
     }
-    // The wheel carriers ride the suspension sliders.
+    // The wheel carriers ride the suspension sliders. Their mass is spread
+    // like a ball's far larger than they are, which keeps the race's few
+    // solver iterations from shaking the light bodies between chassis and
+    // wheels or twisting a wheel on its carrier.
+    const float c = f.carrierInertia;
     for (int i = 0; i < 4; ++i) {
         carriers[i] = s.loadLayer(object, KartLayers::Suspension[i]);
         s.place(kartObject.home(KartLayers::Suspension[i]));
-        w.odeBody(kSphere, kart.massSuspensions, {kCarrierRadius, kCarrierRadius, kCarrierRadius});
+        w.odeBody(kSphere, kart.massSuspensions, {c, c, c});
     }
     // A slider slides along the item's X axis: banked a quarter turn, that
     // points up.
