@@ -40,6 +40,8 @@ constexpr double kArcBefore = 1.5;
 constexpr double kWatchAfter = 1.5;
 constexpr double kBrakeHold = 0.5;
 constexpr float kMoving = 2.0f;
+// The longest a kart may take from a standstill to a crawl.
+constexpr double kCrawlLimit = 5.0;
 
 float headingOf(const Vector3& v)
 {
@@ -155,7 +157,38 @@ private:
     std::deque<std::pair<double, float>> m_headings;
 };
 
+// Up and Left held together from the standstill the kart settled in: the
+// yaw rate as the kart passes a crawl. Fills `fault` when it cannot be read.
+float crawlYaw(Pad& pad, std::string& fault)
+{
+    const Kart& kart = pad.kart();
+    Keyboard& keys = pad.keys();
+    keys.set(Keyboard::kUp, true);
+    keys.set(Keyboard::kLeft, true);
+    const double started = pad.clock();
+    while (kart.m_speed < Handling::kCrawl && pad.clock() - started < kCrawlLimit)
+        pad.frame();
+    const float yaw = pad.yawRate();
+    keys.releaseAll();
+    if (kart.m_speed < Handling::kCrawl)
+        fault = "the kart never reached a crawl with a key held";
+    else if (pad.putBack())
+        fault = "put back on the track turning at a crawl";
+    return yaw;
+}
+
 } // namespace
+
+float measureCrawl(ArchiveFile& data, const std::string& kartName, int32_t ccm, int32_t framesPerSecond,
+                   std::string& fault)
+{
+    Pad pad(data, kartName, ccm, framesPerSecond);
+    if (!pad.ready()) {
+        fault = "the race did not load";
+        return 0.0f;
+    }
+    return crawlYaw(pad, fault);
+}
 
 Handling measureHandling(ArchiveFile& data, const std::string& kartName, int32_t ccm, int32_t framesPerSecond)
 {
@@ -171,6 +204,10 @@ Handling measureHandling(ArchiveFile& data, const std::string& kartName, int32_t
         h.fault = what;
         return h;
     };
+
+    h.crawlYaw = crawlYaw(pad, h.fault);
+    if (!h.fault.empty())
+        return h;
 
     // The steady arc.
     if (!pad.runUp())

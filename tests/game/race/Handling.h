@@ -16,6 +16,9 @@
 // - Lift-off and brake in a bend: in the steady arc, Up let go (for 1.5 s),
 //   and separately Down pressed for 0.5 s (Up still held); the largest slip
 //   angle from then on for 1.5 s, while the kart still moves.
+// - At a crawl: Up and Left held together from a standstill; the yaw rate
+//   as the kart passes kCrawl. Small as the lock at speed is, the kart must
+//   still turn round a hairpin or off a wall at a crawl.
 #include "engine/core/archive/ArchiveFile.h"
 
 #include <array>
@@ -39,6 +42,9 @@ struct Handling {
     // Largest slip angle (degrees) after lifting off and after braking.
     float liftSlip = 0.0f;
     float brakeSlip = 0.0f;
+    // Degrees a second of turn at kCrawl metres a second.
+    static constexpr float kCrawl = 6.0f;
+    float crawlYaw = 0.0f;
     // Empty when every run could be made; else what went wrong (the kart was
     // put back on the track, or did not reach its speed).
     std::string fault;
@@ -47,3 +53,6 @@ struct Handling {
 // The kart `kartName` of the data set in `data`, in engine class `ccm` (0
 // to 2), driven at `framesPerSecond`.
 Handling measureHandling(ArchiveFile& data, const std::string& kartName, int32_t ccm, int32_t framesPerSecond);
+// Just the turn at a crawl (Handling::crawlYaw); `fault` as Handling::fault.
+float measureCrawl(ArchiveFile& data, const std::string& kartName, int32_t ccm, int32_t framesPerSecond,
+                   std::string& fault);

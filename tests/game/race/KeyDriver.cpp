@@ -238,8 +238,10 @@ void LapWatch::observe(const Kart& kart, double clock)
         lap = kart.m_lap;
     }
     const bool rough = kart.m_onRoughGround != 0 || putBack;
-    if (rough && !m_off && lap >= 1 && lap <= laps && clock - m_onRoadSince > kBackOnRoad)
+    if (rough && !m_off && lap >= 1 && lap <= laps && clock - m_onRoadSince > kBackOnRoad) {
         ++offRoad[size_t(lap)];
+        offRoadAt.push_back({lap, clock, kart.m_position, kart.m_speed, putBack});
+    }
     if (!rough && m_off)
         m_onRoadSince = clock;
     m_off = rough;
@@ -290,6 +292,7 @@ CircuitRun driveCircuit(ArchiveFile& data, const std::string& level, const std::
     run.lapTimes = watch.lapTimes;
     run.offRoad = watch.offRoad;
     run.offRoadTotal = watch.offRoadTotal();
+    run.offRoadAt = watch.offRoadAt;
     run.putBacks = watch.putBacks;
     return run;
 }

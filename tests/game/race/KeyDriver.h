@@ -96,6 +96,15 @@ private:
     bool m_placed = false;
 };
 
+// Where and how a stay off the road began.
+struct OffRoad {
+    int32_t lap;
+    double clock;
+    Vector3 position;
+    float speed;
+    bool putBack;
+};
+
 // The laps and the stays off the road of one kart, frame by frame: a stay
 // off the road begins when a wheel touches rough ground or the race puts the
 // kart back on the track, and counts apart from the one before when the kart
@@ -110,6 +119,7 @@ struct LapWatch {
     std::vector<float> lapTimes;
     // Stays off the road begun in each lap (index 1 to laps).
     std::vector<int32_t> offRoad;
+    std::vector<OffRoad> offRoadAt;
     // Times the race put the kart back on the track (rolled over, stuck, or
     // asked to).
     int32_t putBacks = 0;
@@ -130,6 +140,7 @@ struct CircuitRun {
     // Stays off the road begun in each lap (index 1 to laps) and in all.
     std::vector<int32_t> offRoad;
     int32_t offRoadTotal = 0;
+    std::vector<OffRoad> offRoadAt;
     int32_t putBacks = 0;
 };
 CircuitRun driveCircuit(ArchiveFile& data, const std::string& level, const std::string& kart, int32_t ccm,

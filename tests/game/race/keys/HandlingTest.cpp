@@ -12,11 +12,21 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <tuple>
 
 namespace {
+
+// Degrees a second that a held key must turn a kart at a crawl: a hairpin's
+// exit or a kart nosed into a wall asks for more than that of the full lock.
+constexpr float kLeastCrawlYaw = 28.0f;
+
+std::string packedData()
+{
+    return std::string(std::getenv("VORLUND_BINARY_DIR")) + "/bin/data.sar";
+}
 
 class KartHandling : public ::testing::TestWithParam<std::tuple<int32_t, int32_t>> { // engine class, frame rate
 };
@@ -26,8 +36,7 @@ TEST_P(KartHandling, AHeldKeyGivesASteadyArcInProportionThatLiftingOffOrBrakingD
     const auto [ccm, rate] = GetParam();
     ArchiveFile data;
     DiskFile disk{""};
-    const std::string packed = std::string(std::getenv("VORLUND_BINARY_DIR")) + "/bin/data.sar";
-    ASSERT_TRUE(data.mount(disk, packed.c_str())) << packed;
+    ASSERT_TRUE(data.mount(disk, packedData().c_str())) << packedData();
     RaceRig probe;
     ASSERT_TRUE(probe.app->m_config.loadConfig(data));
     const std::vector<KartInfo>& karts = probe.app->m_config.karts();
@@ -66,6 +75,24 @@ TEST_P(KartHandling, AHeldKeyGivesASteadyArcInProportionThatLiftingOffOrBrakingD
     // Lift-off and brake in the bend.
     EXPECT_LT(h.liftSlip, 15.0f);
     EXPECT_LT(h.brakeSlip, 15.0f);
+    EXPECT_GT(h.crawlYaw, kLeastCrawlYaw);
+}
+
+// The small lock at speed leaves every kart a full one at a crawl.
+TEST(KartHandlingAtACrawl, AHeldKeyTurnsEveryKart)
+{
+    ArchiveFile data;
+    DiskFile disk{""};
+    ASSERT_TRUE(data.mount(disk, packedData().c_str())) << packedData();
+    RaceRig probe;
+    ASSERT_TRUE(probe.app->m_config.loadConfig(data));
+    for (const KartInfo& kart : probe.app->m_config.karts()) {
+        std::string fault;
+        const float yaw = measureCrawl(data, kart.name, 0, 30, fault);
+        std::printf("%s at %.0f m/s: %.0f deg/s\n", kart.name.c_str(), double(Handling::kCrawl), double(yaw));
+        EXPECT_EQ(fault, "") << kart.name;
+        EXPECT_GT(yaw, kLeastCrawlYaw) << kart.name;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(ClassesAndFrameRates, KartHandling,
