@@ -27,6 +27,13 @@ constexpr float kGuideImpact = 1.0f;
 constexpr float kGuideFace = 0.7f;
 constexpr float kGuideLeast = 0.1f;
 
+// A triangle of the floor whose normal rises more than kFloorFace (the
+// sine of its slope's complement) is ground to drive on; a contact with it
+// whose normal lies further than kFloorEdge (a cosine) from the triangle's
+// own comes from one of its edges.
+constexpr float kFloorFace = 0.7f;
+constexpr float kFloorEdge = 0.5f;
+
 constexpr int kWheelMode =
     dContactFDir1 | dContactSoftERP | dContactSoftCFM | dContactSlip1 | dContactSlip2 | dContactApprox1;
 
@@ -174,6 +181,35 @@ void guideAlongWall(ContactHandler& answer, const Kart& kart, const dContactGeom
     answer.m_fdir1[3] = 0.0;
 }
 
+// Whether a contact of a kart's body with the floor comes from the edge of
+// a triangle it could drive on. The floor is one mesh of triangles, and its
+// inner edges (where a kerb's triangle meets the verge's on a ramp, say)
+// stand as much in the way of a box crossing them as the faces do: the
+// contact's normal lies along the ground, and the kart, its wheels rolling
+// freely over the same seam, was stopped dead as at a wall. Such an edge is
+// only a seam between two faces of the ground, each of which holds the body
+// up where it reaches them.
+bool onAFloorSeam(const dContactGeom& contact, bool kartFirst)
+{
+    const dGeomID floor = kartFirst ? contact.g2 : contact.g1;
+    const int side = kartFirst ? contact.side2 : contact.side1;
+    if (dGeomGetClass(floor) != dTriMeshClass || side < 0 || side >= dGeomTriMeshGetTriangleCount(floor))
+        return false;
+    dVector3 a, b, c;
+    dGeomTriMeshGetTriangle(floor, side, &a, &b, &c);
+    const Vector3 face = vec::cross(toVector(b) - toVector(a), toVector(c) - toVector(a));
+    if (vec::lengthSquared(face) < 1e-12f)
+        return false;
+    Vector3 up = vec::unit(face);
+    if (up.y < 0.0f)
+        up = up * -1.0f;
+    if (up.y < kFloorFace)
+        return false;
+    // The contact's normal points into the first geom.
+    const Vector3 out = toVector(contact.normal) * (kartFirst ? 1.0f : -1.0f);
+    return vec::dot(out, up) < kFloorEdge;
+}
+
 } // namespace
 
 CollisionObject* RaceContactHandler::object(const dContactGeom& contact, uint32_t surfaceClass)
@@ -257,6 +293,9 @@ ContactHandler ChassisScrapeContact::onContact(const dContactGeom& contact)
         const bool kartFirst = first->m_surfaceClass != kWallClass;
         if (Kart* pressing = kartOf(kartFirst ? first : second))
             guideAlongWall(answer, *pressing, contact, kartFirst);
+    } else if (first && second && (first->m_surfaceClass == 2) != (second->m_surfaceClass == 2) &&
+               onAFloorSeam(contact, first->m_surfaceClass == 2)) {
+        return noContact();
     }
     Kart* kart = kartOf(first && first->m_surfaceClass == 2 ? first : second);
     if (!kart)
