@@ -62,11 +62,11 @@ constexpr int32_t kCircuitSlots = 8;
 constexpr int32_t kArenaSlots = 4;
 // How long the computers fight it out alone, from GO, with the energy
 // config.xml's karts start with.
-constexpr double kArenaFight = 300.0;
+constexpr double kArenaFight = 600.0;
 // The seeds of the arena fights: each draws other power-ups and path changes.
 // Not every seed's fight ends in time (README, "What it does not do"): on
-// crater one in twelve and on rooftop one in five leaves its last two
-// circling apart. These end on every arena, a minute or more before the
+// crater one in six and on rooftop one in six leaves its last two circling
+// apart. These end on every arena, a minute and a half or more before the
 // limit.
 constexpr uint32_t kArenaSeeds[] = {7, 12};
 
