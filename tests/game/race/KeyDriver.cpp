@@ -55,7 +55,7 @@ constexpr float kDeadBand = 0.04f;
 constexpr float kFullKey = 0.2f;
 // How hard a person learns to take a bend with this kart: metres a second
 // squared across the road; a tenth faster than that, the brake.
-constexpr float kCornering = 10.0f;
+constexpr float kCornering = 7.0f;
 constexpr float kBrakeOver = 1.1f;
 constexpr float kStuckSpeed = 1.0f;
 constexpr double kStuckSeconds = 3.0;
