@@ -332,6 +332,13 @@ ContactHandler KartKartContact::onContact(const dContactGeom& contact)
     return answer;
 }
 
+WheelWheelContact::WheelWheelContact(Race* race) : RaceContactHandler(race) {}
+
+ContactHandler WheelWheelContact::onContact(const dContactGeom&)
+{
+    return slippery(*this);
+}
+
 WheelChassisContact::WheelChassisContact(Race* race) : RaceContactHandler(race) {}
 
 ContactHandler WheelChassisContact::onContact(const dContactGeom&)

@@ -88,6 +88,15 @@ public:
     ContactHandler onContact(const dContactGeom& contact) override;
 };
 
+// Wheel on another kart's wheel (6-6): slippery. With the scene's plain
+// contact (friction 1) a wheel spinning at speed against another kart's
+// threw both karts round or over.
+class WheelWheelContact : public RaceContactHandler {
+public:
+    explicit WheelWheelContact(Race* race);
+    ContactHandler onContact(const dContactGeom& contact) override;
+};
+
 // Chassis on ground and walls, wheels on walls (2-10 ... 2-20, 6-20): slippery, scrape sound and sparks;
 // a kart leaning on a wall is carried along it the way its front wheels point.
 class ChassisScrapeContact : public RaceContactHandler {

@@ -62,6 +62,8 @@ void Race::installContacts()
     install(new EffectGroundContact(this), {{31, 10}, {31, 11}, {31, 13}, {31, 12}});
     install(new ProjectileWallContact(this), {{30, 20}});
     install(new Class35Contact(this), {{35, 10}, {35, 12}, {35, 11}, {35, 13}, {35, 2}});
+    // Two karts' wheels meet without grip, as their bodies do.
+    install(new WheelWheelContact(this), {{6, 6}});
 
     // Karts meet karts, the floor, checkpoints and obstacles; the rays only
     // the floor; obstacles the floor and each other (the fixed meshes among

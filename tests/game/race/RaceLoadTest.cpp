@@ -104,6 +104,7 @@ TEST(RaceLoad, SpacesContactsAndFiltersAreInstalled)
         {{31, 10}, {31, 11}, {31, 13}, {31, 12}},
         {{30, 20}},
         {{35, 10}, {35, 12}, {35, 11}, {35, 13}, {35, 2}},
+        {{6, 6}},
     };
     ASSERT_EQ(race.m_contactHandlers.size(), pairs.size());
     std::set<std::pair<uint32_t, uint32_t>> listed;
