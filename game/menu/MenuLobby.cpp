@@ -353,6 +353,16 @@ void Menu::applyLobbyMessage(int32_t id, const uint8_t* payload, int32_t size)
     // answer to a state request repeats what is already here.
     const bool changes = (id == Ccm && f.value != m_lobbyCcm) || (id == Game && f.value != m_lobbyGame) ||
                          (id == Laps && f.value != m_lobbyLaps) || (id == Track && f.value != m_lobbyTrack);
+    // A guest enters with its name, its ready state and its kart, each a
+    // message of its own, and a frame may end between them. The host hears
+    // a guest's slot from nobody but that guest (it never hears its own
+    // answers and the relay lets no other guest speak for the slot): a
+    // player it has heard of is a player, waiting until it says otherwise,
+    // never an empty place for a computer driver when the race starts.
+    const bool arrived = (id == Kart || id == Name) && m_lobbyHost && ownSlot() == 0 && f.slot > 0 &&
+                         f.slot < NetControl::kSlotCount && m_lobbyReady[f.slot] == SlotNoHuman;
+    if (arrived)
+        m_lobbyReady[f.slot] = SlotWaiting;
     switch (id) {
     case Ccm:
         m_lobbyCcm = f.value;
@@ -410,6 +420,8 @@ void Menu::applyLobbyMessage(int32_t id, const uint8_t* payload, int32_t size)
     }
     if (changes && m_inLobby)
         clearGuestsReady();
+    else if (arrived && m_inLobby)
+        updateLobbyStart();
 }
 
 void Menu::clearGuestsReady()
@@ -445,7 +457,9 @@ void Menu::updateLobbyStart()
     if (m_lobbyGame == 0) {
         // The empty places go to computer drivers with karts of their own.
         for (int32_t slot = 0; slot < kLobbySlots; ++slot) {
-            if (m_lobbyKart[slot] != -1)
+            // A player without a kart keeps its place: only an empty one
+            // goes to a computer.
+            if (m_lobbyKart[slot] != -1 || m_lobbyReady[slot] != SlotNoHuman)
                 continue;
             const int32_t kart = freeLobbyKartFor(slot);
             if (kart < 0)

@@ -162,6 +162,60 @@ TEST_F(MenuLobby, TheHostStartsOnceTheGuestIsReadyWithComputersOnTheFreeKarts)
     EXPECT_GE(inbox.of(23).size(), 5u);
 }
 
+// A guest enters with its name, its ready state and its kart, one message
+// each, and the host's frame may end after the name: that guest is a player
+// from then on. The Start waits for it, and the race has it as the player it
+// is, not as a computer in its place.
+TEST_F(MenuLobby, AGuestHeardOnlyByItsNameIsAPlayerTheStartWaitsFor)
+{
+    rig.click("Multiplayer/BtnCreateGame");
+    rig.settle();
+    ASSERT_EQ(rig.shown(), "Lobby");
+    ASSERT_TRUE(other.connect("127.0.0.1", false));
+    const int32_t gus = other.getOwnSlot();
+    send(25, {gus, 'G', 'u', 's'});
+    send(27, {gus, 0});
+    send(23, {gus, 1});
+    send(27, {gus, 1});
+    ASSERT_TRUE(frameUntil([&] { return !rig.window("Lobby/BtnStart")->isDisabled(); }));
+
+    NetControl gwen;
+    gwen.setPort(relay.getPort());
+    ASSERT_TRUE(gwen.connect("127.0.0.1", false));
+    const int32_t slot = gwen.getOwnSlot();
+    const auto say = [&](int32_t id, std::initializer_list<int32_t> bytes) {
+        gwen.beginChunk(id);
+        for (int32_t b : bytes)
+            gwen.writeByte(uint8_t(b));
+        gwen.sendChunk();
+    };
+    say(25, {slot, 'G', 'w', 'e', 'n'});
+    ASSERT_TRUE(frameUntil([&] { return text("Lobby/ImgPlayerList/LblName0" + std::to_string(slot + 1)) == "Gwen"; }));
+    EXPECT_TRUE(rig.window("Lobby/BtnStart")->isDisabled()) << "a guest the host has heard of is not ready yet";
+
+    say(27, {slot, 0});
+    say(23, {slot, 2});
+    say(27, {slot, 1});
+    ASSERT_TRUE(frameUntil([&] { return !rig.window("Lobby/BtnStart")->isDisabled(); }));
+    rig.click("Lobby/BtnStart");
+    ASSERT_EQ(rig.settle(), 2) << "the race starts";
+    const RaceSetup& setup = rig.app->m_raceSetup;
+    for (int32_t k = 0; k < RaceSetup::kPlayers; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(setup.lobbySlot[k], k);
+        EXPECT_EQ(setup.playerType[k], k == 0 ? 1 : k == gus || k == slot ? 5 : 4);
+    }
+    EXPECT_EQ(setup.playerName[slot], "Gwen");
+    // Three players; the computers' karts and names went out for the
+    // empty places only.
+    ASSERT_TRUE(frameUntil([&] { return !inbox.of(29).empty(); }));
+    EXPECT_EQ(inbox.of(29).front(), std::vector<uint8_t>{3});
+    for (const std::vector<uint8_t>& kart : inbox.of(23))
+        if (kart.front() == uint8_t(slot))
+            EXPECT_EQ(kart, (std::vector<uint8_t>{uint8_t(slot), 2})) << "the host gave the guest's place to a computer";
+    gwen.disconnect();
+}
+
 TEST_F(MenuLobby, TheGuestTakesTheHostsStateAndAKartNobodyHasThenLeavesWithTheHost)
 {
     ASSERT_TRUE(other.connect("127.0.0.1", true));
