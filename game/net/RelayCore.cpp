@@ -122,7 +122,7 @@ bool RelayCore::handleChunk(uint32_t id, Connection& c, double now, RelayOutbox&
         // The protocol's own ids are never passed on, nor anything from a
         // connection outside the game.
         if (nid > kLastProtocolId && nid < chunk::kIdCount && joined) {
-            if (!m_rules.senderChecks || entitled(c, nid, now))
+            if (!m_rules.senderChecks || entitled(c, nid, now, out))
                 forward(id, c, nid, out);
             else
                 dropped(c, nid, out);
@@ -309,7 +309,7 @@ void RelayCore::resend(uint32_t id, RelayOutbox& out)
     sendChunk(id, kResendDone, nullptr, 0, out);
 }
 
-void RelayCore::releaseSlot(Connection& c, RelayOutbox& out)
+void RelayCore::releaseSlot(Connection& c, RelayOutbox& out, bool announce)
 {
     if (c.slot < 0)
         return;
@@ -326,19 +326,20 @@ void RelayCore::releaseSlot(Connection& c, RelayOutbox& out)
     // Every departure is told, also from an open lobby: a player whose
     // machine vanished cannot say goodbye itself.
     const uint8_t departed = uint8_t(slot);
-    for (const uint32_t to : m_slots)
-        if (to != kFree)
-            sendChunk(to, kLeave, &departed, 1, out);
+    if (announce)
+        for (const uint32_t to : m_slots)
+            if (to != kFree)
+                sendChunk(to, kLeave, &departed, 1, out);
     releaseBarriers(out);
 }
 
-void RelayCore::end(uint32_t id, Connection& c, RelayOutbox& out)
+void RelayCore::end(uint32_t id, Connection& c, RelayOutbox& out, bool announce)
 {
     if (c.closed)
         return;
     c.closed = true;
     setSeeking(c, false);
-    releaseSlot(c, out);
+    releaseSlot(c, out, announce);
     out.close(id);
 }
 
@@ -430,6 +431,7 @@ void RelayCore::clearLobby()
     m_driver.fill(-1);
     m_racing = false;
     m_stateAnswers = 0;
+    m_answering = false;
 }
 
 // A slot's name, kart and ready come from its own player; the host also
@@ -443,7 +445,60 @@ bool RelayCore::speaksFor(const Connection& c, int32_t slot) const
         return true;
     if (c.slot != 0)
         return false;
-    return m_stateAnswers > 0 || slot >= kSlotCount || m_slots[size_t(slot)] == kFree;
+    return m_answering || slot >= kSlotCount || m_slots[size_t(slot)] == kFree;
+}
+
+void RelayCore::heardFrom(int32_t slot)
+{
+    LobbySlot& s = m_lobby[size_t(slot)];
+    if (s.ready == 2) {
+        s.ready = 0;
+        s.playerSince = ++m_players;
+    }
+}
+
+// The host gives karts to the computer players of its race only as it starts
+// it, and only in the places it has no player in: a player holding such a
+// place is one whose word the host had not heard when it started. The
+// host's race stands; that player leaves, told to everyone before the
+// host's word reaches them.
+void RelayCore::yieldToHost(int32_t slot, RelayOutbox& out)
+{
+    if (m_answering || m_racing || slot <= 0 || slot >= kSlotCount || m_slots[size_t(slot)] == kFree)
+        return;
+    const auto it = m_connections.find(m_slots[size_t(slot)]);
+    if (it == m_connections.end())
+        return;
+    out.note("slot " + std::to_string(slot) + " is no player in the race the host starts: its place goes to a computer");
+    end(it->first, it->second, out);
+}
+
+// The host counts the players it has heard of, and every machine hears the
+// same players in the same order, the host at most later than the others:
+// the ones it had not yet heard of are the newest.
+void RelayCore::keepHostsPlayers(int32_t humans, RelayOutbox& out)
+{
+    std::vector<std::pair<uint64_t, uint32_t>> players;
+    for (int32_t s = 1; s < kSlotCount; ++s) {
+        const auto it = m_connections.find(m_slots[size_t(s)]);
+        if (it == m_connections.end() || it->second.closed)
+            continue;
+        if (m_lobby[size_t(s)].ready == 2) {
+            // Nobody counts it as a player: it is in no machine's race.
+            out.note("slot " + std::to_string(s) + " is no player in the race the host starts: it goes");
+            end(it->first, it->second, out);
+        } else {
+            players.push_back({m_lobby[size_t(s)].playerSince, it->first});
+        }
+    }
+    std::sort(players.begin(), players.end(), std::greater<>());
+    // The host's own place counts among its players.
+    const int32_t excess = int32_t(players.size()) + 1 - humans;
+    for (int32_t i = 0; i < excess && size_t(i) < players.size(); ++i) {
+        Connection& c = m_connections[players[size_t(i)].second];
+        out.note("slot " + std::to_string(c.slot) + " is no player in the race the host starts: it goes");
+        end(players[size_t(i)].second, c, out);
+    }
 }
 
 bool RelayCore::drives(const Connection& c, int32_t kart) const
@@ -477,45 +532,80 @@ void RelayCore::startRace()
     m_racing = true;
 }
 
-bool RelayCore::entitled(Connection& c, uint16_t nid, double now)
+bool RelayCore::entitled(Connection& c, uint16_t nid, double now, RelayOutbox& out)
 {
     const uint8_t* p = c.reader.remaining();
     const int32_t size = c.reader.remainingSize();
     const bool host = c.slot == 0;
     bool ok = false;
     switch (nid) {
-    case LobbyCcm:
     case LobbyGame:
+        ok = host && size == 1;
+        // The host's answer to a state request begins here.
+        if (ok && m_stateAnswers > 0)
+            m_answering = true;
+        break;
+    case LobbyCcm:
     case LobbyLaps:
     case LobbyTrack:
         ok = host && size == 1;
         break;
     case LobbyStart:
         ok = host && size == 1 && !m_racing && signedByte(p[0]) >= 1 && signedByte(p[0]) <= kLobbySlots;
-        if (ok)
+        if (ok) {
+            keepHostsPlayers(signedByte(p[0]), out);
             startRace();
+        }
         break;
     case LobbyKart: {
-        if (size != 2 || !speaksFor(c, signedByte(p[0])))
+        if (size != 2)
             break;
+        const int32_t slot = signedByte(p[0]);
         // A kart no player can show is refused by all of them.
         const int32_t kart = signedByte(p[1]);
-        ok = kart >= -1 && (m_kartCount <= 0 || kart < m_kartCount);
-        if (ok)
-            m_lobby[size_t(p[0])].kart = kart;
+        if (kart < -1 || (m_kartCount > 0 && kart >= m_kartCount))
+            break;
+        if (host && kart >= 0)
+            yieldToHost(slot, out);
+        if (!speaksFor(c, slot))
+            break;
+        ok = true;
+        // The host's answer repeats a guest's place as the host last heard
+        // it: the guest's own word, which came here first, stands.
+        if (host && slot != 0 && slot < kSlotCount && m_slots[size_t(slot)] != kFree)
+            break;
+        m_lobby[size_t(slot)].kart = kart;
+        if (!host && kart >= 0)
+            heardFrom(slot);
         break;
     }
-    case LobbyReady:
-        ok = size == 2 && speaksFor(c, signedByte(p[0])) && p[1] <= 2;
-        if (ok)
-            m_lobby[size_t(p[0])].ready = p[1];
+    case LobbyReady: {
+        if (size != 2 || p[1] > 2)
+            break;
+        const int32_t slot = signedByte(p[0]);
+        ok = speaksFor(c, slot);
+        if (!ok || (host && slot != 0 && slot < kSlotCount && m_slots[size_t(slot)] != kFree))
+            break;
+        LobbySlot& s = m_lobby[size_t(slot)];
+        if (s.ready == 2 && p[1] != 2)
+            s.playerSince = ++m_players;
+        s.ready = p[1];
         break;
-    case LobbyName:
-        ok = size >= 1 && speaksFor(c, signedByte(p[0]));
+    }
+    case LobbyName: {
+        if (size < 1)
+            break;
+        const int32_t slot = signedByte(p[0]);
+        ok = speaksFor(c, slot);
+        if (ok && !host)
+            heardFrom(slot);
         // The state answer ends with the last slot's name.
-        if (ok && host && signedByte(p[0]) == kLobbySlots - 1 && m_stateAnswers > 0)
+        if (ok && host && slot == kLobbySlots - 1 && m_answering) {
+            m_answering = false;
             --m_stateAnswers;
+        }
         break;
+    }
     case StateRequest:
         ok = !host && size == 0 && takeRequest(c, now);
         if (ok)

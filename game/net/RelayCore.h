@@ -147,6 +147,8 @@ private:
     struct LobbySlot {
         int32_t kart = -1;
         int32_t ready = 2; // 2: no human player in the slot
+        // When its player became one, counted over every player.
+        uint64_t playerSince = 0;
     };
     static constexpr uint32_t kFree = ~0u;
 
@@ -166,7 +168,16 @@ private:
     void forward(uint32_t id, const Connection& c, uint16_t nid, RelayOutbox& out);
     // Whether the connection may send the chunk being read; updates what
     // the relay knows of the lobby and the race when it may.
-    bool entitled(Connection& c, uint16_t nid, double now);
+    bool entitled(Connection& c, uint16_t nid, double now, RelayOutbox& out);
+    // The host gives a slot to a computer player as it starts the race:
+    // whoever holds that slot is no player of the host's, and goes.
+    void yieldToHost(int32_t slot, RelayOutbox& out);
+    // The host starts with this many players: those it had not heard of
+    // go, the newest first, so that every machine races the host's race.
+    void keepHostsPlayers(int32_t humans, RelayOutbox& out);
+    // The slot's player said something of its own (name, kart, ready):
+    // every machine counts it as a player from then on, as the host does.
+    void heardFrom(int32_t slot);
     bool speaksFor(const Connection& c, int32_t slot) const;
     bool drives(const Connection& c, int32_t kart) const;
     bool takeRequest(Connection& c, double now);
@@ -175,9 +186,10 @@ private:
     // Logs, once a message id, that the connection may not send it.
     void dropped(Connection& c, uint16_t nid, RelayOutbox& out);
     void resend(uint32_t id, RelayOutbox& out);
-    // Ends a connection: frees its slot, announces it, closes it.
-    void end(uint32_t id, Connection& c, RelayOutbox& out);
-    void releaseSlot(Connection& c, RelayOutbox& out);
+    // Ends a connection: frees its slot, announces it (unless told it need
+    // not: nobody has heard of its player), closes it.
+    void end(uint32_t id, Connection& c, RelayOutbox& out, bool announce = true);
+    void releaseSlot(Connection& c, RelayOutbox& out, bool announce = true);
     void releaseBarriers(RelayOutbox& out);
     void sendChunk(uint32_t to, uint16_t nid, const uint8_t* payload, size_t size, RelayOutbox& out);
 
@@ -189,14 +201,18 @@ private:
     std::array<int32_t, kLobbySlots> m_driver{-1, -1, -1, -1, -1, -1, -1};
     bool m_racing = false;
     int32_t m_kartCount = 0;
-    // State answers the host still owes: while it gives one it speaks for
-    // every slot.
+    // State answers the host still owes, and whether it is giving one (it
+    // begins with the game kind and ends with the last slot's name): while
+    // it does it speaks for every slot.
     int32_t m_stateAnswers = 0;
+    bool m_answering = false;
     std::map<uint32_t, Connection> m_connections;
     std::array<uint32_t, kSlotCount> m_slots{kFree, kFree, kFree, kFree, kFree, kFree};
     bool m_locked = false;
     // Guests waiting for a place.
     int32_t m_seeking = 0;
+    // Players heard of in the lobby so far.
+    uint64_t m_players = 0;
     // The last payload of every id; the ids and the chunk length bound them
     // (2000 payloads under 32000 bytes).
     std::array<std::vector<uint8_t>, chunk::kIdCount> m_lastValue;

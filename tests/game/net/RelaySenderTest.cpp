@@ -256,6 +256,102 @@ TEST_F(RelaySenderTest, StateRequestsAreAnsweredAtABoundedRate)
     EXPECT_EQ(logged("slot 1 may not send message 28"), 1);
 }
 
+namespace {
+
+// What a peer receives up to and including the host's start.
+std::vector<TestChunk> untilStart(WirePeer& to)
+{
+    std::vector<TestChunk> seen;
+    for (;;) {
+        auto got = to.peer().read(2000ms);
+        if (!got) {
+            ADD_FAILURE() << "the start did not reach slot " << to.slot();
+            return seen;
+        }
+        seen.push_back(*got);
+        if (got->id == wire::LobbyStart)
+            return seen;
+    }
+}
+
+// Where a chunk is among them; -1 when it is not.
+int indexOf(const std::vector<TestChunk>& chunks, uint16_t id, const Bytes& payload)
+{
+    for (size_t i = 0; i < chunks.size(); ++i)
+        if (chunks[i].id == id && chunks[i].payload == payload)
+            return int(i);
+    return -1;
+}
+
+} // namespace
+
+// The host starts while a newcomer's lobby entry is still on its way to it
+// (the relay passed it on, the host had not heard it): the host's race has
+// a computer in that place. The newcomer goes, its going told to the others
+// before the computer's kart, so that every machine races the host's race.
+TEST_F(RelaySenderTest, APlayerTheHostHadNotHeardOfWhenItStartedMakesWayForItsComputer)
+{
+    WirePeer late;
+    ASSERT_EQ(late.join(relay.getPort(), false, wire::lobbyEntry(3, "Late", 7)), 3);
+    // The host has the state request, and starts before it answers it.
+    ASSERT_TRUE(host.peer().readId(wire::StateRequest));
+    hostile.ready();
+    guest.ready();
+    for (int slot = 3; slot < 7; ++slot) {
+        host.send(wire::LobbyKart, wire::slotValue(slot, slot));
+        host.send(wire::LobbyName, wire::name(slot, "Computer"));
+    }
+    host.send(wire::LobbyStart, {3});
+    EXPECT_TRUE(late.peer().closedWithin());
+    const std::vector<TestChunk> seen = untilStart(guest);
+    const int entry = indexOf(seen, wire::LobbyKart, wire::slotValue(3, 7));
+    const int gone = indexOf(seen, wire::Leave, {3});
+    const int computer = indexOf(seen, wire::LobbyKart, wire::slotValue(3, 3));
+    EXPECT_GE(entry, 0) << "the newcomer's entry reached the other guest";
+    EXPECT_GT(gone, entry) << "its going was told";
+    EXPECT_GT(computer, gone) << "the computer's kart came after its going";
+    for (int kart = 0; kart < 7; ++kart)
+        EXPECT_EQ(relay.driverOf(kart), kart == 1 || kart == 2 ? kart : 0) << kart;
+    EXPECT_EQ(logged("slot 0 may not send"), 0) << "the host's race is the race";
+}
+
+// Last man standing has no computers: the host's start names the number of
+// its players. A player it had not heard of, and a place nobody has entered
+// the lobby from, go before the start reaches anyone.
+TEST_F(RelaySenderTest, TheHostsStartKeepsTheHostsPlayersOnly)
+{
+    WirePeer late;
+    ASSERT_EQ(late.join(relay.getPort(), false, wire::lobbyEntry(3, "Late", 7)), 3);
+    WirePeer quiet;
+    ASSERT_EQ(quiet.join(relay.getPort()), 4);
+    hostile.ready();
+    guest.ready();
+    host.send(wire::LobbyStart, {3});
+    for (WirePeer* gone : {&late, &quiet})
+        EXPECT_TRUE(gone->peer().closedWithin()) << "slot " << gone->slot();
+    const std::vector<TestChunk> seen = untilStart(guest);
+    EXPECT_GE(indexOf(seen, wire::Leave, {3}), 0);
+    EXPECT_GE(indexOf(seen, wire::Leave, {4}), 0);
+    for (int kart = 0; kart < 7; ++kart)
+        EXPECT_EQ(relay.driverOf(kart), kart < 3 ? kart : -1) << kart;
+}
+
+// The host's answer to a state request repeats each guest's place as the
+// host last heard it, which may be before the guest's own word came here:
+// the relay goes by the guest's own word, and the guest drives its kart.
+TEST_F(RelaySenderTest, AStaleAnswerOfTheHostsLeavesAGuestItsPlace)
+{
+    hostile.send(wire::StateRequest);
+    std::array<wire::SlotView, 7> stale = view;
+    stale[2] = wire::SlotView{};
+    ASSERT_TRUE(host.peer().readId(wire::StateRequest));
+    host.peer().send(wire::stateAnswer(0, 0, 0, 3, stale));
+    settle();
+    startRace();
+    for (int kart = 0; kart < 7; ++kart)
+        EXPECT_EQ(relay.driverOf(kart), kart == 1 || kart == 2 ? kart : 0) << kart;
+}
+
 TEST(RelayLobbyEntry, APlaceNobodyShowsInTheLobbyIsGivenBack)
 {
     NetServer relay(rulesConfig(0.5));
