@@ -700,29 +700,38 @@ TEST_F(RelayHostileTest, LoneBarrierWaitsWithoutHoldingAnything)
 
 // A member that reads nothing holds nobody back and is dropped after the
 // stall time, its end told; nothing sent meanwhile is lost to the readers.
+// What is checked is what arrives and in which order; the waits only end a
+// test that would otherwise hang, however busy the machine.
 TEST_F(RelayHostileTest, StalledReaderIsDroppedAfterTheStallTime)
 {
-    auto stalled = std::make_unique<LoopbackPeer>();
-    ASSERT_TRUE(stalled->connect(relay->getPort(), 4096));
-    stalled->sendChunk(2);
+    constexpr auto kPatience = 60s;
+    // In the game before the flood begins: a member admitted only after it
+    // would have nothing to stall on. Its acceptance is the last it reads.
+    auto stalled = join(2, 2, 4096);
     const Bytes big(30000, 0x5A);
     // 12 MB: more than the kernel buffers and the stalled one's queue hold.
     bool guestTold = false;
     for (int i = 0; i < 400; ++i) {
         ASSERT_TRUE(host->sendChunk(kGameId, big));
-        auto got = guest->read();
+        auto got = guest->read(kPatience);
         if (got && got->id == 6) {
             EXPECT_EQ(got->payload, Bytes{2});
             guestTold = true;
-            got = guest->read();
+            got = guest->read(kPatience);
         }
         ASSERT_TRUE(got && got->id == kGameId && got->payload == big) << i;
     }
     // Told before the stalled one reads again: reading would be taking.
-    expectDeparture(2, {host.get()});
+    const auto departure = [&](LoopbackPeer& peer) {
+        const auto got = peer.read(kPatience);
+        ASSERT_TRUE(got) << "no departure of the stalled member";
+        EXPECT_EQ(got->id, 6);
+        EXPECT_EQ(got->payload, Bytes{2});
+    };
+    departure(*host);
     if (!guestTold)
-        expectDeparture(2, {guest.get()});
-    EXPECT_TRUE(stalled->closedWithin());
+        departure(*guest);
+    EXPECT_TRUE(stalled->closedWithin(kPatience));
 }
 
 // Connections that never join: silent ones wait without a place, the
