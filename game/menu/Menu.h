@@ -213,6 +213,9 @@ private:
     void leaveLobbyWith(int32_t notice);
     // A player that left: its row goes, and the lobby says who it was.
     void dropLobbySlot(int32_t slot);
+    // A guest at the host's start: the players the host counts that left
+    // after it last heard of them are put back, to leave its race at once.
+    void restoreLateDepartures(int32_t humans);
     void showLobbyMessage(const CEGUI::String& text);
     void refreshLobbySlots();
     void updateLobbyStart();
@@ -458,6 +461,16 @@ private:
     int32_t m_lobbyKart[kLobbySlots] = {-1, -1, -1, -1, -1, -1, -1};
     int32_t m_lobbyReady[kLobbySlots] = {2, 2, 2, 2, 2, 2, 2};
     CEGUI::String m_lobbyNames[kLobbySlots];
+    // Players that left the lobby, the latest last. A host that started
+    // before it heard of a departure races that player's kart, and so must
+    // every guest (the relay counts the same way).
+    struct LobbyDeparture {
+        int32_t slot;
+        int32_t kart;
+        int32_t ready;
+        CEGUI::String name;
+    };
+    std::vector<LobbyDeparture> m_lobbyDepartures;
     // Menu clock at which a guest asked for the host's state; -1 when it
     // waits for none.
     double m_lobbyWaitStart = -1.0;

@@ -35,6 +35,8 @@ constexpr double kStateAnswerWait = 5.0;
 constexpr int32_t kDeparture = 6;
 // How long the lobby's message line shows its news.
 constexpr double kLobbyMessageTime = 5.0;
+// The players that left the lobby that it remembers.
+constexpr int32_t kMaxDepartures = 64;
 // "Host: " as the text table has it, with the space the file cannot keep.
 CEGUI::String labelled(const CEGUI::String& label, const CEGUI::String& value)
 {
@@ -101,6 +103,7 @@ void Menu::showLobby(bool host)
         m_windows["Lobby/EdtName"]->setText(gui::text(m_profileStore->getName(0)));
     m_inLobby = true;
     m_lobbyHost = host;
+    m_lobbyDepartures.clear();
     m_lobbyMessageUntil = -1.0;
     m_windows["Lobby/LblMessage"]->setText("");
     // The host's computer: this one's name, or the one the guest joined.
@@ -291,6 +294,9 @@ void Menu::dropLobbySlot(int32_t slot)
         return;
     // Told once: the player's own goodbye and the relay's news both come.
     if (m_lobbyKart[slot] != -1 || m_lobbyReady[slot] != SlotNoHuman) {
+        if (m_lobbyDepartures.size() >= size_t(kMaxDepartures))
+            m_lobbyDepartures.erase(m_lobbyDepartures.begin());
+        m_lobbyDepartures.push_back({slot, m_lobbyKart[slot], m_lobbyReady[slot], m_lobbyNames[slot]});
         const CEGUI::String& name = m_lobbyNames[slot];
         const CEGUI::String form = m_textTable->getText(kTextPlayerLeft);
         const size_t at = form.find("%s");
@@ -304,6 +310,28 @@ void Menu::dropLobbySlot(int32_t slot)
     m_lobbyNames[slot] = "";
     m_lobbyReady[slot] = SlotNoHuman;
     updateLobbyStart();
+}
+
+void Menu::restoreLateDepartures(int32_t humans)
+{
+    if (m_lobbyHost)
+        return;
+    int32_t players = 0;
+    for (int32_t slot = 0; slot < kLobbySlots; ++slot)
+        players += m_lobbyReady[slot] == SlotNoHuman ? 0 : 1;
+    // The host hears everything every guest hears, in the same order, at
+    // most later: the players it counts and this machine does not are the
+    // ones that left last.
+    for (auto it = m_lobbyDepartures.rbegin(); it != m_lobbyDepartures.rend() && players < humans; ++it) {
+        const int32_t slot = it->slot;
+        if (m_lobbyKart[slot] != -1 || m_lobbyReady[slot] != SlotNoHuman || it->ready == SlotNoHuman)
+            continue;
+        m_lobbyKart[slot] = it->kart;
+        m_lobbyReady[slot] = it->ready;
+        m_lobbyNames[slot] = it->name;
+        net().noteDeparture(slot);
+        ++players;
+    }
 }
 
 void Menu::leaveLobby()
@@ -404,6 +432,7 @@ void Menu::applyLobbyMessage(int32_t id, const uint8_t* payload, int32_t size)
         sendLobbyState();
         break;
     case Start:
+        restoreLateDepartures(f.value);
         startLobbyRace(f.value);
         break;
     case Leave:

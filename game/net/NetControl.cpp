@@ -378,6 +378,12 @@ void NetControl::forgetDeparture(int32_t slot)
         m_departedSlots &= ~(1u << slot);
 }
 
+void NetControl::noteDeparture(int32_t slot)
+{
+    if (slot >= 0 && slot < kSlotCount)
+        m_departedSlots |= 1u << slot;
+}
+
 void NetControl::notify(uint16_t nid, const uint8_t* payload, int32_t size)
 {
     for (const HandlerEntry& entry : m_handlers) {

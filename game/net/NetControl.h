@@ -89,6 +89,9 @@ public:
     uint32_t takeDepartedSlots() { return m_departedSlots.exchange(0); }
     // A departure dealt with elsewhere (the lobby's handler).
     void forgetDeparture(int32_t slot);
+    // A departure the race must deal with after all (a player the host's
+    // race still has).
+    void noteDeparture(int32_t slot);
     // Bytes handed to the connection since it was made.
     uint64_t bytesSent() const { return m_bytesSent.load(); }
 

@@ -309,7 +309,7 @@ void RelayCore::resend(uint32_t id, RelayOutbox& out)
     sendChunk(id, kResendDone, nullptr, 0, out);
 }
 
-void RelayCore::releaseSlot(Connection& c, RelayOutbox& out, bool announce)
+void RelayCore::releaseSlot(Connection& c, RelayOutbox& out)
 {
     if (c.slot < 0)
         return;
@@ -322,24 +322,23 @@ void RelayCore::releaseSlot(Connection& c, RelayOutbox& out, bool announce)
     c.waiting = false;
     // Every player takes the place out of its lobby; a race keeps its karts.
     if (!m_racing)
-        m_lobby[size_t(slot)] = LobbySlot{};
+        leaveLobby(slot);
     // Every departure is told, also from an open lobby: a player whose
     // machine vanished cannot say goodbye itself.
     const uint8_t departed = uint8_t(slot);
-    if (announce)
-        for (const uint32_t to : m_slots)
-            if (to != kFree)
-                sendChunk(to, kLeave, &departed, 1, out);
+    for (const uint32_t to : m_slots)
+        if (to != kFree)
+            sendChunk(to, kLeave, &departed, 1, out);
     releaseBarriers(out);
 }
 
-void RelayCore::end(uint32_t id, Connection& c, RelayOutbox& out, bool announce)
+void RelayCore::end(uint32_t id, Connection& c, RelayOutbox& out)
 {
     if (c.closed)
         return;
     c.closed = true;
     setSeeking(c, false);
-    releaseSlot(c, out, announce);
+    releaseSlot(c, out);
     out.close(id);
 }
 
@@ -425,8 +424,21 @@ int32_t RelayCore::driverOf(int32_t kart) const
     return m_racing && kart >= 0 && kart < kLobbySlots ? m_driver[size_t(kart)] : -1;
 }
 
+void RelayCore::leaveLobby(int32_t slot)
+{
+    LobbySlot& place = m_lobby[size_t(slot)];
+    if (place.ready != 2) {
+        // As many as the lobby ever remembers.
+        if (m_departures.size() >= 64)
+            m_departures.erase(m_departures.begin());
+        m_departures.push_back({slot, place});
+    }
+    place = LobbySlot{};
+}
+
 void RelayCore::clearLobby()
 {
+    m_departures.clear();
     m_lobby.fill(LobbySlot{});
     m_driver.fill(-1);
     m_racing = false;
@@ -493,11 +505,21 @@ void RelayCore::keepHostsPlayers(int32_t humans, RelayOutbox& out)
     }
     std::sort(players.begin(), players.end(), std::greater<>());
     // The host's own place counts among its players.
-    const int32_t excess = int32_t(players.size()) + 1 - humans;
-    for (int32_t i = 0; i < excess && size_t(i) < players.size(); ++i) {
+    int32_t counted = int32_t(players.size()) + 1;
+    for (int32_t i = 0; counted > humans && size_t(i) < players.size(); ++i, --counted) {
         Connection& c = m_connections[players[size_t(i)].second];
         out.note("slot " + std::to_string(c.slot) + " is no player in the race the host starts: it goes");
         end(players[size_t(i)].second, c, out);
+    }
+    // The players the host still counts that left after it last heard of
+    // them are the ones that left last: their karts race, and leave the race
+    // at once on every machine.
+    for (auto it = m_departures.rbegin(); it != m_departures.rend() && counted < humans; ++it) {
+        LobbySlot& place = m_lobby[size_t(it->slot)];
+        if (m_slots[size_t(it->slot)] != kFree || place.kart != -1 || place.ready != 2)
+            continue;
+        place = it->place;
+        ++counted;
     }
 }
 
@@ -614,7 +636,7 @@ bool RelayCore::entitled(Connection& c, uint16_t nid, double now, RelayOutbox& o
     case LobbyLeave:
         ok = size == 1 && signedByte(p[0]) == c.slot;
         if (ok && !m_racing && c.slot > 0)
-            m_lobby[size_t(c.slot)] = LobbySlot{};
+            leaveLobby(c.slot);
         break;
     case KartReady:
     case Unused:

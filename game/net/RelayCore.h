@@ -173,11 +173,14 @@ private:
     // whoever holds that slot is no player of the host's, and goes.
     void yieldToHost(int32_t slot, RelayOutbox& out);
     // The host starts with this many players: those it had not heard of
-    // go, the newest first, so that every machine races the host's race.
+    // go, the newest first, and those that left after it last heard of
+    // them keep their karts, so that every machine races the host's race.
     void keepHostsPlayers(int32_t humans, RelayOutbox& out);
-    // The slot's player said something of its own (name, kart, ready):
-    // every machine counts it as a player from then on, as the host does.
+    // The slot's player said its name or kart: every machine counts it as
+    // a player from then on, as the host does.
     void heardFrom(int32_t slot);
+    // A player's place is empty again; the player is remembered.
+    void leaveLobby(int32_t slot);
     bool speaksFor(const Connection& c, int32_t slot) const;
     bool drives(const Connection& c, int32_t kart) const;
     bool takeRequest(Connection& c, double now);
@@ -186,10 +189,9 @@ private:
     // Logs, once a message id, that the connection may not send it.
     void dropped(Connection& c, uint16_t nid, RelayOutbox& out);
     void resend(uint32_t id, RelayOutbox& out);
-    // Ends a connection: frees its slot, announces it (unless told it need
-    // not: nobody has heard of its player), closes it.
-    void end(uint32_t id, Connection& c, RelayOutbox& out, bool announce = true);
-    void releaseSlot(Connection& c, RelayOutbox& out, bool announce = true);
+    // Ends a connection: frees its slot, announces it, closes it.
+    void end(uint32_t id, Connection& c, RelayOutbox& out);
+    void releaseSlot(Connection& c, RelayOutbox& out);
     void releaseBarriers(RelayOutbox& out);
     void sendChunk(uint32_t to, uint16_t nid, const uint8_t* payload, size_t size, RelayOutbox& out);
 
@@ -213,6 +215,14 @@ private:
     int32_t m_seeking = 0;
     // Players heard of in the lobby so far.
     uint64_t m_players = 0;
+    // Players that left the lobby, the latest last, as the lobby had them:
+    // a host that started before it heard of a departure races that
+    // player's kart, and so does every guest.
+    struct Departure {
+        int32_t slot;
+        LobbySlot place;
+    };
+    std::vector<Departure> m_departures;
     // The last payload of every id; the ids and the chunk length bound them
     // (2000 payloads under 32000 bytes).
     std::array<std::vector<uint8_t>, chunk::kIdCount> m_lastValue;

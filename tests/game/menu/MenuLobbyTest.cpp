@@ -263,6 +263,63 @@ TEST_F(MenuLobby, TheGuestTakesTheHostsStateAndAKartNobodyHasThenLeavesWithTheHo
     EXPECT_EQ(text("Lobby/LblGame"), label(5010));
 }
 
+// A player leaves the lobby in the moment the host starts, and the host,
+// which had not heard of it yet, counts it: the guest races the host's race,
+// with that player's kart, which leaves the race at once.
+TEST_F(MenuLobby, AGuestRacesThePlayerThatLeftAsTheHostStarted)
+{
+    ASSERT_TRUE(other.connect("127.0.0.1", true));
+    rig.click("Multiplayer/BtnJoinGame");
+    rig.settle();
+    rig.window("Join/EdtHost")->setText("127.0.0.1");
+    rig.click("Join/BtnOk");
+    rig.settle();
+    ASSERT_EQ(rig.shown(), "Lobby");
+    ASSERT_TRUE(frameUntil([&] { return !inbox.of(28).empty(); }));
+    const int32_t own = NetControl::getInstance().getOwnSlot();
+    send(22, {0});
+    send(26, {0});
+    send(21, {0});
+    send(24, {3});
+    for (int32_t slot = 0; slot < 7; ++slot) {
+        send(23, {slot, slot == 0 ? 1 : slot == own ? 0 : -1});
+        send(27, {slot, slot == 0 || slot == own ? 0 : 2});
+        send(25, {slot});
+    }
+    NetControl xena;
+    xena.setPort(relay.getPort());
+    ASSERT_TRUE(xena.connect("127.0.0.1", false));
+    const int32_t gone = xena.getOwnSlot();
+    const auto say = [&](int32_t id, std::initializer_list<int32_t> bytes) {
+        xena.beginChunk(id);
+        for (int32_t b : bytes)
+            xena.writeByte(uint8_t(b));
+        xena.sendChunk();
+    };
+    say(25, {gone, 'X', 'e', 'n', 'a'});
+    say(27, {gone, 0});
+    say(23, {gone, 3});
+    say(27, {gone, 1});
+    const std::string row = "Lobby/ImgPlayerList/LblName0" + std::to_string(gone + 1);
+    ASSERT_TRUE(frameUntil([&] { return text(row) == "Xena"; }));
+    say(30, {gone});
+    xena.disconnect();
+    ASSERT_TRUE(frameUntil([&] { return text(row).empty(); })) << "the guest heard that Xena left";
+
+    // The host starts with the three of them.
+    send(29, {3});
+    const RaceSetup& setup = rig.app->m_raceSetup;
+    ASSERT_TRUE(frameUntil([&] { return setup.mode == 2; })) << "the race starts";
+    int32_t karts = 0;
+    for (int32_t k = 0; k < RaceSetup::kPlayers; ++k)
+        karts += setup.playerType[k] != 0 ? 1 : 0;
+    EXPECT_EQ(karts, 3);
+    EXPECT_EQ(setup.lobbySlot[2], gone);
+    EXPECT_EQ(setup.playerName[2], "Xena");
+    EXPECT_EQ(setup.playerType[2], 5);
+    EXPECT_NE(NetControl::getInstance().takeDepartedSlots() & (1u << gone), 0u) << "its kart leaves the race at once";
+}
+
 namespace {
 
 // The other players of a full game: a host and five guests.

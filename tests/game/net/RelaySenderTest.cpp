@@ -336,6 +336,25 @@ TEST_F(RelaySenderTest, TheHostsStartKeepsTheHostsPlayersOnly)
         EXPECT_EQ(relay.driverOf(kart), kart < 3 ? kart : -1) << kart;
 }
 
+// A player leaves in the moment the host starts: the host had not heard of
+// it and counts it among its players, so its race has that player's kart.
+// So does the relay's: the kart is still the player's, and nobody drives it.
+TEST_F(RelaySenderTest, APlayerThatLeftAsTheHostStartedKeepsItsKartInTheHostsRace)
+{
+    hostile.send(wire::LobbyLeave, {1});
+    hostile.send(wire::Leave);
+    ASSERT_TRUE(guest.peer().readId(wire::Leave));
+    for (int slot = 3; slot < 7; ++slot) {
+        host.send(wire::LobbyKart, wire::slotValue(slot, slot));
+        host.send(wire::LobbyName, wire::name(slot, "Computer"));
+    }
+    guest.ready();
+    host.send(wire::LobbyStart, {3});
+    ASSERT_TRUE(guest.peer().readId(wire::LobbyStart));
+    for (int kart = 0; kart < 7; ++kart)
+        EXPECT_EQ(relay.driverOf(kart), kart == 1 || kart == 2 ? kart : 0) << kart;
+}
+
 // The host's answer to a state request repeats each guest's place as the
 // host last heard it, which may be before the guest's own word came here:
 // the relay goes by the guest's own word, and the guest drives its kart.
