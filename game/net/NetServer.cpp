@@ -86,6 +86,7 @@ NetServer::NetServer()
 NetServer::NetServer(const RelayConfig& config)
     : m_config(config), m_core(config.unjoinedTimeout, rulesOf(config)), m_listen(*this)
 {
+    m_core.setWaiting([this](uint32_t id) { return waitingLocked(id); });
     m_listen.setBindAddress(config.address);
     m_listen.setMaxConnections(config.maxConnections);
     // A client that never speaks costs a descriptor for the unjoined time,

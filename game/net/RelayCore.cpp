@@ -226,13 +226,14 @@ void RelayCore::seat(double now, RelayOutbox& out)
                 free = s;
         if (free < 0) {
             // The place held longest by a player not yet in the lobby, once
-            // it has kept it for the hold time.
+            // it has kept it for the hold time; not one whose entry has come
+            // and waits to be read.
             Connection* holder = nullptr;
             uint32_t holderId = kFree;
             for (int32_t s = 1; s < kSlotCount; ++s) {
                 const auto it = m_connections.find(m_slots[size_t(s)]);
                 if (it == m_connections.end() || it->second.closed || it->second.entered ||
-                    now - it->second.joinedAt < hold)
+                    now - it->second.joinedAt < hold || (m_waiting && m_waiting(it->first)))
                     continue;
                 if (!holder || it->second.joinedAt < holder->joinedAt) {
                     holder = &it->second;

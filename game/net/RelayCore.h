@@ -95,6 +95,11 @@ public:
     // has not yet read is never judged for its silence.
     using Waiting = std::function<bool(uint32_t connection)>;
 
+    // How the relay learns, where no call brings it, that a connection's
+    // bytes wait unread (a player whose lobby entry is on its way keeps its
+    // place).
+    void setWaiting(Waiting waiting) { m_waiting = std::move(waiting); }
+
     void connect(uint32_t connection, double now);
     void receive(uint32_t connection, const uint8_t* data, size_t size, double now, RelayOutbox& out);
     // The connection ended, whatever the cause. Frees its slot once, and
@@ -213,6 +218,7 @@ private:
     bool m_locked = false;
     // Guests waiting for a place.
     int32_t m_seeking = 0;
+    Waiting m_waiting;
     // Players heard of in the lobby so far.
     uint64_t m_players = 0;
     // Players that left the lobby, the latest last, as the lobby had them:

@@ -6,12 +6,14 @@
 // state requests are answered at a bounded rate.
 #include "support/LanWire.h"
 #include "game/net/NetServer.h"
+#include "game/net/RelayCore.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -392,6 +394,37 @@ TEST(RelayLobbyEntry, APlaceNobodyShowsInTheLobbyIsGivenBack)
     WirePeer late;
     EXPECT_EQ(late.join(relay.getPort()), 1);
     EXPECT_TRUE(player.drain(500ms)) << "a player in the lobby keeps its place";
+}
+
+// A guest who finds every place taken waits for one held by a player not
+// yet in the lobby, but not for the place of a player whose lobby entry has
+// come and waits to be read (a relay slow to read it on a busy machine).
+TEST(RelayLobbyEntry, APlayerWhoseEntryWaitsUnreadKeepsItsPlace)
+{
+    struct Outbox : RelayOutbox {
+        void send(uint32_t, const uint8_t*, size_t) override {}
+        void close(uint32_t connection) override { closed.insert(connection); }
+        std::set<uint32_t> closed;
+    } out;
+    RelayRules rules;
+    rules.lobbyEntryTimeout = 60.0;
+    RelayCore relay(3.0, rules);
+    std::set<uint32_t> unread;
+    relay.setWaiting([&](uint32_t connection) { return unread.count(connection) > 0; });
+    const auto join = [&](uint32_t connection, uint16_t id, double now) {
+        const Bytes bytes = chunkBytes(id);
+        relay.connect(connection, now);
+        relay.receive(connection, bytes.data(), bytes.size(), now, out);
+    };
+    join(0, wire::JoinHost, 0.0);
+    for (uint32_t connection = 1; connection <= 5; ++connection)
+        join(connection, wire::JoinGuest, 0.0);
+    ASSERT_EQ(relay.slotOf(1), 1);
+    unread = {1};
+    join(6, wire::JoinGuest, 2.5);
+    EXPECT_EQ(out.closed.count(1), 0u) << "the place of a player whose entry waits went";
+    EXPECT_EQ(out.closed.count(2), 1u) << "the place held longest by one not in the lobby goes";
+    EXPECT_EQ(relay.slotOf(6), 2);
 }
 
 // Five connections that never enter the lobby take every free place and join
