@@ -417,11 +417,15 @@ TEST_F(NetControlTest, EveryFailedJoinSaysWhy)
         EXPECT_EQ(net->getFailure(), c.failure);
         EXPECT_EQ(net->getState(), c.state);
         EXPECT_EQ(net->connectProgress(), NetControl::Joining::Failed) << "it stays failed";
-        // The next game starts clean on this relay.
+        // The next game starts clean on this relay, once it has let go of
+        // every player of this one (a host it still holds would refuse the
+        // next host): a client stops being connected before the relay hears
+        // of it. The bound only ends a test that would otherwise hang.
         for (auto& player : players)
             player->disconnect();
-        for (auto& player : players)
-            EXPECT_TRUE(eventually([&] { return !player->isConnected(); }));
+        for (int i = 0; i < 12000 && relay.connectionCount() > 0; ++i)
+            std::this_thread::sleep_for(5ms);
+        EXPECT_EQ(relay.connectionCount(), 0u) << "the relay still holds a player";
     }
 }
 
