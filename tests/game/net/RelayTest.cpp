@@ -475,8 +475,14 @@ TEST_F(RelayTest, SixPlayersPlayOnWhileOneStopsReadingUntilItIsDropped)
     for (std::thread& thread : threads)
         thread.join();
     const double oversleptMs = watch.stop();
-    // The machine's own stalls are not the relay's.
-    const double bound = 100.0 + oversleptMs;
+    // The machine's own stalls are not the relay's. A relay that waited on
+    // the stalled reader held the others' poses until it dropped it, half a
+    // second on, and one that waited a little on each write to it fell
+    // further behind with every frame: either lies far beyond this bound,
+    // which leaves room for a reader or sender thread that a loaded machine
+    // (two cores, ThreadSanitizer) held back longer than the one sleeping
+    // watch thread saw (a reader once waited 150 ms while the watch saw 13).
+    const double bound = 250.0 + oversleptMs;
     for (int slot = 0; slot < kStalled; ++slot) {
         SCOPED_TRACE(slot);
         const Reader& r = readers[size_t(slot)];
