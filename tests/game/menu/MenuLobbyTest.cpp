@@ -112,6 +112,32 @@ protected:
         return done();
     }
     std::string text(const std::string& path) { return rig.window(path)->getText().c_str(); }
+    // Joins the other machine's game from the Join box: true once the
+    // lobby shows and the guest has asked the host for its state.
+    bool joinAsGuest()
+    {
+        rig.click("Multiplayer/BtnJoinGame");
+        rig.settle();
+        rig.window("Join/EdtHost")->setText("127.0.0.1");
+        rig.click("Join/BtnOk");
+        rig.settle();
+        return rig.shown() == "Lobby" && frameUntil([&] { return !inbox.of(28).empty(); });
+    }
+    // The host's answer to the state request: a single race of 3 laps on the
+    // first track, the host waiting on kart 1, the guest's own slot as it
+    // left it and nobody else.
+    void sendHostState(int32_t own)
+    {
+        send(22, {0});
+        send(26, {0});
+        send(21, {0});
+        send(24, {3});
+        for (int32_t slot = 0; slot < 7; ++slot) {
+            send(23, {slot, slot == 0 ? 1 : slot == own ? 0 : -1});
+            send(27, {slot, slot == 0 || slot == own ? 0 : 2});
+            send(25, {slot});
+        }
+    }
     std::string label(int32_t id) { return rig.app->m_textTable->getText(id).c_str(); }
 
     NetServer relay{loopback()};
@@ -219,13 +245,7 @@ TEST_F(MenuLobby, AGuestHeardOnlyByItsNameIsAPlayerTheStartWaitsFor)
 TEST_F(MenuLobby, TheGuestTakesTheHostsStateAndAKartNobodyHasThenLeavesWithTheHost)
 {
     ASSERT_TRUE(other.connect("127.0.0.1", true));
-    rig.click("Multiplayer/BtnJoinGame");
-    rig.settle();
-    rig.window("Join/EdtHost")->setText("127.0.0.1");
-    rig.click("Join/BtnOk");
-    rig.settle();
-    ASSERT_EQ(rig.shown(), "Lobby");
-    ASSERT_TRUE(frameUntil([&] { return !inbox.of(28).empty(); })) << "the guest asks for the state";
+    ASSERT_TRUE(joinAsGuest()) << "the guest reaches the lobby and asks for the state";
     // The host's answer: laps 5, the host on kart 1, the guest's slot as the
     // guest left it, nobody else.
     const int32_t own = NetControl::getInstance().getOwnSlot();
@@ -269,23 +289,9 @@ TEST_F(MenuLobby, TheGuestTakesTheHostsStateAndAKartNobodyHasThenLeavesWithTheHo
 TEST_F(MenuLobby, AGuestRacesThePlayerThatLeftAsTheHostStarted)
 {
     ASSERT_TRUE(other.connect("127.0.0.1", true));
-    rig.click("Multiplayer/BtnJoinGame");
-    rig.settle();
-    rig.window("Join/EdtHost")->setText("127.0.0.1");
-    rig.click("Join/BtnOk");
-    rig.settle();
-    ASSERT_EQ(rig.shown(), "Lobby");
-    ASSERT_TRUE(frameUntil([&] { return !inbox.of(28).empty(); }));
+    ASSERT_TRUE(joinAsGuest());
     const int32_t own = NetControl::getInstance().getOwnSlot();
-    send(22, {0});
-    send(26, {0});
-    send(21, {0});
-    send(24, {3});
-    for (int32_t slot = 0; slot < 7; ++slot) {
-        send(23, {slot, slot == 0 ? 1 : slot == own ? 0 : -1});
-        send(27, {slot, slot == 0 || slot == own ? 0 : 2});
-        send(25, {slot});
-    }
+    sendHostState(own);
     NetControl xena;
     xena.setPort(relay.getPort());
     ASSERT_TRUE(xena.connect("127.0.0.1", false));
@@ -457,24 +463,9 @@ TEST_F(MenuLobby, TheHostsChangesUnreadyTheGuestsAndStartGoesWithTheLastGuest)
 TEST_F(MenuLobby, AGuestThatWasReadyWaitsAgainWhenTheHostChangesTheRace)
 {
     ASSERT_TRUE(other.connect("127.0.0.1", true));
-    rig.click("Multiplayer/BtnJoinGame");
-    rig.settle();
-    rig.window("Join/EdtHost")->setText("127.0.0.1");
-    rig.click("Join/BtnOk");
-    rig.settle();
-    ASSERT_EQ(rig.shown(), "Lobby");
-    ASSERT_TRUE(frameUntil([&] { return !inbox.of(28).empty(); }));
+    ASSERT_TRUE(joinAsGuest());
     const int32_t own = NetControl::getInstance().getOwnSlot();
-    // The host's state: nothing but itself, waiting on kart 1.
-    send(22, {0});
-    send(26, {0});
-    send(21, {0});
-    send(24, {3});
-    for (int32_t slot = 0; slot < 7; ++slot) {
-        send(23, {slot, slot == 0 ? 1 : slot == own ? 0 : -1});
-        send(27, {slot, slot == 0 || slot == own ? 0 : 2});
-        send(25, {slot});
-    }
+    sendHostState(own);
     ASSERT_TRUE(frameUntil([&] { return inbox.of(23).size() >= 2; }));
     const struct {
         int32_t id;
