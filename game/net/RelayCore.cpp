@@ -609,10 +609,9 @@ bool RelayCore::entitled(Connection& c, uint16_t nid, double now, RelayOutbox& o
         ok = speaksFor(c, slot);
         if (!ok || (host && slot != 0 && slot < kSlotCount && m_slots[size_t(slot)] != kFree))
             break;
-        LobbySlot& s = m_lobby[size_t(slot)];
-        if (s.ready == 2 && p[1] != 2)
-            s.playerSince = ++m_players;
-        s.ready = p[1];
+        if (p[1] != 2)
+            heardFrom(slot);
+        m_lobby[size_t(slot)].ready = p[1];
         break;
     }
     case LobbyName: {

@@ -181,8 +181,8 @@ private:
     // go, the newest first, and those that left after it last heard of
     // them keep their karts, so that every machine races the host's race.
     void keepHostsPlayers(int32_t humans, RelayOutbox& out);
-    // The slot's player said its name or kart: every machine counts it as
-    // a player from then on, as the host does.
+    // The slot's player said its name, kart or ready: every machine counts
+    // it as a player from then on, as the host does.
     void heardFrom(int32_t slot);
     // A player's place is empty again; the player is remembered.
     void leaveLobby(int32_t slot);
