@@ -321,6 +321,7 @@ void GlBackend::beginScene()
 
 void GlBackend::endScene()
 {
+    m_drawsSinceFlush = 0;
     if (current())
         glFlush();
 }

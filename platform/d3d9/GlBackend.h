@@ -142,6 +142,11 @@ private:
     std::array<FixedFunctionTextureKind, FixedFunctionKey::kStageCount> m_lastKinds {};
     FixedFunctionVertexFormat m_lastFormat;
     uint32_t m_activeQuery = 0;
+    // Draws since GL last had the frame handed on (see draw()): often enough
+    // that the rasteriser's threads and this one work side by side, seldom
+    // enough that each piece is worth a pass of the threads over the target.
+    static constexpr int kDrawsPerFlush = 32;
+    int m_drawsSinceFlush = 0;
     // The backend whose states the shared context holds.
     static GlBackend* s_lastDrawer;
 };

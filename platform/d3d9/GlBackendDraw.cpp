@@ -340,6 +340,16 @@ HRESULT GlBackend::draw(const DrawCall& call)
     } else {
         glDrawArrays(mode, GLint(call.start), GLsizei(call.vertexCount));
     }
+    // A software rasteriser (Mesa's llvmpipe) only starts filling pixels
+    // for the draws it was given once they are flushed, and then makes the
+    // caller wait for all of them at the present. Handing the frame on in
+    // pieces lets its threads fill the first draws' pixels while this
+    // thread goes on with the next ones; a flush leaves the picture as it
+    // is and costs a hardware driver next to nothing.
+    if (++m_drawsSinceFlush >= kDrawsPerFlush) {
+        m_drawsSinceFlush = 0;
+        glFlush();
+    }
     return D3D_OK;
 }
 

@@ -1,7 +1,8 @@
 // Resources drawn through the device on GL: every texture format samples
 // back its texels, cube and volume textures address the right texels, a
 // rendered texture is sampled the right way up, buffers draw each primitive
-// type, an occlusion query counts pixels, authored shaders run.
+// type, an occlusion query counts pixels, authored shaders run, a long
+// frame keeps its draws in order.
 #include "platform/d3d9/DeviceBackend.h"
 #include "platform/d3d9/Direct3DCubeTexture9.h"
 #include "platform/d3d9/Direct3DDevice9.h"
@@ -468,6 +469,28 @@ TEST(DeviceOcclusionQuery, CountsTheVisiblePixels)
     EXPECT_EQ(hr, S_OK);
     EXPECT_EQ(pixels, 4u * 10u);
     query->Release();
+}
+
+// A frame of more draws than GL is given at once: the later ones still meet
+// the depth and the colours that the earlier ones left, in the order drawn.
+TEST(DeviceDrawOrder, DrawsHandedOnInPiecesKeepTheirOrder)
+{
+    GlDeviceRig rig;
+    REQUIRE_GL(rig.ready(), rig.failure());
+    rig->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    rig->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+    rig.clear(0xFF000000);
+    // A near red quad over columns 0-7, then far quads over the whole target
+    // in turn, the last of them blue.
+    ASSERT_EQ(rig.drawList(GlDeviceRig::quad(edge(-0.5f), -1.5f, edge(7.5f), 1.5f, 0.2f, 0xFFFF0000)), D3D_OK);
+    const int farDraws = 300;
+    for (int i = 0; i < farDraws; ++i) {
+        const D3DCOLOR colour = i + 1 == farDraws ? 0xFF0000FF : 0xFF000000 | D3DCOLOR(i * 0x010203);
+        ASSERT_EQ(rig.drawList(GlDeviceRig::quad(-1.5f, -1.5f, 1.5f, 1.5f, 0.6f, colour)), D3D_OK);
+    }
+    for (int y : {0, 15})
+        for (int x : {0, 7, 8, 15})
+            EXPECT_EQ(rig.pixel(x, y), x < 8 ? 0xFFFF0000u : 0xFF0000FFu) << x << ", " << y;
 }
 
 TEST(DeviceShaders, AuthoredGlslDrawsWithItsConstants)
