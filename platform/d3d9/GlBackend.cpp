@@ -117,6 +117,7 @@ GlBackend::~GlBackend()
         s_lastDrawer = nullptr;
     if (!GlContext::exists() || !GlContext::makeCurrent(sdlWindowOf(m_window)))
         return;
+    forgetHandedOn();
     m_programs.reset();
     m_applier.release();
     // Leave the shared context as GL starts, for whoever draws next.
@@ -321,9 +322,11 @@ void GlBackend::beginScene()
 
 void GlBackend::endScene()
 {
-    m_drawsSinceFlush = 0;
-    if (current())
-        glFlush();
+    if (!current())
+        return;
+    // The frame's last piece goes now, and the present waits for them all.
+    forgetHandedOn();
+    glFlush();
 }
 
 bool GlBackend::attachForReading(const Surface& surface)

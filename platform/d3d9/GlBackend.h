@@ -142,11 +142,17 @@ private:
     std::array<FixedFunctionTextureKind, FixedFunctionKey::kStageCount> m_lastKinds {};
     FixedFunctionVertexFormat m_lastFormat;
     uint32_t m_activeQuery = 0;
-    // Draws since GL last had the frame handed on (see draw()): often enough
-    // that the rasteriser's threads and this one work side by side, seldom
-    // enough that each piece is worth a pass of the threads over the target.
+    // Draws since GL last had the frame handed on (see handOn()): often
+    // enough that the rasteriser's threads and this one work side by side,
+    // seldom enough that each piece is worth a pass of the threads over the
+    // target.
     static constexpr int kDrawsPerFlush = 32;
     int m_drawsSinceFlush = 0;
+    // The fence (a GLsync) behind the last piece handed on, until the
+    // rasteriser is through with it; null when none is out.
+    void* m_handedOn = nullptr;
+    void handOn();
+    void forgetHandedOn();
     // The backend whose states the shared context holds.
     static GlBackend* s_lastDrawer;
 };

@@ -340,17 +340,40 @@ HRESULT GlBackend::draw(const DrawCall& call)
     } else {
         glDrawArrays(mode, GLint(call.start), GLsizei(call.vertexCount));
     }
-    // A software rasteriser (Mesa's llvmpipe) only starts filling pixels
-    // for the draws it was given once they are flushed, and then makes the
-    // caller wait for all of them at the present. Handing the frame on in
-    // pieces lets its threads fill the first draws' pixels while this
-    // thread goes on with the next ones; a flush leaves the picture as it
-    // is and costs a hardware driver next to nothing.
-    if (++m_drawsSinceFlush >= kDrawsPerFlush) {
-        m_drawsSinceFlush = 0;
-        glFlush();
-    }
+    if (++m_drawsSinceFlush >= kDrawsPerFlush)
+        handOn();
     return D3D_OK;
+}
+
+// A software rasteriser (Mesa's llvmpipe) only starts filling pixels for the
+// draws it was given once they are flushed, and then makes the caller wait
+// for all of them at the present. Handing the frame on in pieces lets its
+// threads fill the first draws' pixels while this thread goes on with the
+// next ones. Every piece in the rasteriser's queue holds memory for the
+// bins of a whole target, and on a busy machine more pieces only cost more
+// of it, so a new piece goes only once the last one is filled: while the
+// threads are busy this thread keeps adding to the piece it is on. A flush
+// leaves the picture as it is and costs a hardware driver next to nothing.
+void GlBackend::handOn()
+{
+    if (m_handedOn) {
+        const GLenum state = glClientWaitSync(static_cast<GLsync>(m_handedOn), 0, 0);
+        if (state == GL_TIMEOUT_EXPIRED)
+            return;
+        glDeleteSync(static_cast<GLsync>(m_handedOn));
+        m_handedOn = nullptr;
+    }
+    m_drawsSinceFlush = 0;
+    m_handedOn = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    glFlush();
+}
+
+void GlBackend::forgetHandedOn()
+{
+    m_drawsSinceFlush = 0;
+    if (m_handedOn)
+        glDeleteSync(static_cast<GLsync>(m_handedOn));
+    m_handedOn = nullptr;
 }
 
 bool GlBackend::beginForeignDraw()
