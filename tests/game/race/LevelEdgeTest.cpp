@@ -35,6 +35,8 @@ constexpr int32_t kLevelSlots = 9;
 constexpr double kFrame = 0.2;
 // Starting points this far apart along the computers' first line.
 constexpr float kSpacing = 55.0f;
+// Karts launched together start at least this far apart.
+constexpr float kApart = 10.0f;
 // Degrees between the kart's heading and the road's, to its left or right.
 constexpr float kAngles[] = {30.0f, 60.0f, 90.0f};
 // How long each kart drives out: at top speed time to cross the widest road
@@ -163,11 +165,25 @@ TEST_P(LevelEdge, NoKartDrivesOffThePlayArea)
                 r.angle = angle * side;
                 runs.push_back(r);
             }
+    // Karts that drive out together start well apart: a short line (an
+    // arena's) or the end of a closed one brings the other side's runs back
+    // to a point already taken, and two karts set down inside each other
+    // are flung apart, one of them high over the wall.
+    std::vector<std::vector<size_t>> batches;
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const Vector3 at = line.pointAtDistance(runs[i].along);
+        bool fits = !batches.empty() && batches.back().size() < size_t(race.m_kartCount);
+        for (size_t j : fits ? batches.back() : std::vector<size_t>{})
+            fits = fits && vec::distance(line.pointAtDistance(runs[j].along), at) >= kApart;
+        if (!fits)
+            batches.emplace_back();
+        batches.back().push_back(i);
+    }
     const double runTime = arena ? kArenaRun : kCircuitRun;
-    for (size_t first = 0; first < runs.size(); first += size_t(race.m_kartCount)) {
-        const size_t count = std::min(runs.size() - first, size_t(race.m_kartCount));
+    for (const std::vector<size_t>& batch : batches) {
+        const size_t count = batch.size();
         for (size_t k = 0; k < count; ++k) {
-            EdgeRun& r = runs[first + k];
+            EdgeRun& r = runs[batch[k]];
             const Vector3 at = line.pointAtDistance(r.along);
             const Vector3 along = vec::unit(line.pointAtDistance(r.along + 2.0f) - at);
             const Vector3 left{along.z, 0.0f, -along.x};
@@ -179,7 +195,7 @@ TEST_P(LevelEdge, NoKartDrivesOffThePlayArea)
         for (double t = 0.0; t < runTime; t += kFrame) {
             m_rig.frame(kFrame);
             for (size_t k = 0; k < count; ++k) {
-                EdgeRun& r = runs[first + k];
+                EdgeRun& r = runs[batch[k]];
                 const Vector3& p = race.m_karts[int32_t(k)]->m_position;
                 float reach = 0.0f;
                 if (!inPlay(race, level.minimapRect, arena, p, reach) && !r.out) {
