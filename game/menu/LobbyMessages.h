@@ -1,4 +1,6 @@
 #pragma once
+#include "game/net/LobbyLimits.h"
+
 #include <cstdint>
 #include <string>
 
@@ -12,7 +14,6 @@ enum Message : int32_t {
     Ccm = 21, Game = 22, Kart = 23, Laps = 24, Name = 25,
     Track = 26, Ready = 27, StateRequest = 28, Start = 29, Leave = 30,
 };
-constexpr int32_t kSlots = 7;
 // As long as the name box lets a name be.
 constexpr size_t kMaxNameLength = 12;
 

@@ -8,6 +8,7 @@
 #include "game/app/Timer.h"
 #include "game/menu/LobbyInbox.h"
 #include "game/menu/MenuFocus.h"
+#include "game/net/LobbyLimits.h"
 #include "game/menu/VideoMode.h"
 
 #include <CEGUI/String.h>
@@ -53,7 +54,7 @@ public:
     // A fade lasts this long; while one runs the GUI gets no input.
     static constexpr double kFadeSeconds = 0.5;
     // The lobby's player slots: the host's (0), the guests' and one more.
-    static constexpr int32_t kLobbySlots = 7;
+    static constexpr int32_t kLobbySlots = lobby::kSlots;
 
     Menu(Application* application, Renderer* renderer, WinInput* input);
     ~Menu() override;

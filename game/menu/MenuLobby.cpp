@@ -35,8 +35,6 @@ constexpr double kStateAnswerWait = 5.0;
 constexpr int32_t kDeparture = 6;
 // How long the lobby's message line shows its news.
 constexpr double kLobbyMessageTime = 5.0;
-// The players that left the lobby that it remembers.
-constexpr int32_t kMaxDepartures = 64;
 // "Host: " as the text table has it, with the space the file cannot keep.
 CEGUI::String labelled(const CEGUI::String& label, const CEGUI::String& value)
 {
@@ -294,7 +292,7 @@ void Menu::dropLobbySlot(int32_t slot)
         return;
     // Told once: the player's own goodbye and the relay's news both come.
     if (m_lobbyKart[slot] != -1 || m_lobbyReady[slot] != SlotNoHuman) {
-        if (m_lobbyDepartures.size() >= size_t(kMaxDepartures))
+        if (m_lobbyDepartures.size() >= size_t(lobby::kRememberedDepartures))
             m_lobbyDepartures.erase(m_lobbyDepartures.begin());
         m_lobbyDepartures.push_back({slot, m_lobbyKart[slot], m_lobbyReady[slot], m_lobbyNames[slot]});
         const CEGUI::String& name = m_lobbyNames[slot];

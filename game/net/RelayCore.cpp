@@ -430,7 +430,7 @@ void RelayCore::leaveLobby(int32_t slot)
     LobbySlot& place = m_lobby[size_t(slot)];
     if (place.ready != 2) {
         // As many as the lobby ever remembers.
-        if (m_departures.size() >= 64)
+        if (m_departures.size() >= size_t(lobby::kRememberedDepartures))
             m_departures.erase(m_departures.begin());
         m_departures.push_back({slot, place});
     }

@@ -1,5 +1,6 @@
 #pragma once
 #include "game/net/ChunkReader.h"
+#include "game/net/LobbyLimits.h"
 
 #include <array>
 #include <bitset>
@@ -84,7 +85,7 @@ public:
 
     // Lobby slots (the six players and a seventh place for a computer
     // player) and race karts, as the game counts them.
-    static constexpr int32_t kLobbySlots = 7;
+    static constexpr int32_t kLobbySlots = lobby::kSlots;
 
     explicit RelayCore(double unjoinedTimeout = 3.0, const RelayRules& rules = {})
         : m_unjoinedTimeout(unjoinedTimeout), m_rules(rules)
