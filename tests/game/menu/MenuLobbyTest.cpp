@@ -88,12 +88,19 @@ protected:
         other.disconnect();
         NetControl::getInstance().setPort(RelayConfig::fromEnvironment().port);
     }
-    void send(int32_t id, std::initializer_list<int32_t> bytes)
+    void send(int32_t id, std::initializer_list<int32_t> bytes) { sendAs(other, id, bytes); }
+    static void sendAs(NetControl& peer, int32_t id, std::initializer_list<int32_t> bytes)
     {
-        other.beginChunk(id);
+        peer.beginChunk(id);
         for (int32_t b : bytes)
-            other.writeByte(uint8_t(b));
-        other.sendChunk();
+            peer.writeByte(uint8_t(b));
+        peer.sendChunk();
+    }
+    // One more player, joining the relay as a guest.
+    bool joinAnotherGuest(NetControl& peer)
+    {
+        peer.setPort(relay.getPort());
+        return peer.connect("127.0.0.1", false);
     }
     // Menu frames until the condition holds; the bound only ends a test
     // that would otherwise hang, however busy the machine. The menu's clock
@@ -206,15 +213,9 @@ TEST_F(MenuLobby, AGuestHeardOnlyByItsNameIsAPlayerTheStartWaitsFor)
     ASSERT_TRUE(frameUntil([&] { return !rig.window("Lobby/BtnStart")->isDisabled(); }));
 
     NetControl gwen;
-    gwen.setPort(relay.getPort());
-    ASSERT_TRUE(gwen.connect("127.0.0.1", false));
+    ASSERT_TRUE(joinAnotherGuest(gwen));
     const int32_t slot = gwen.getOwnSlot();
-    const auto say = [&](int32_t id, std::initializer_list<int32_t> bytes) {
-        gwen.beginChunk(id);
-        for (int32_t b : bytes)
-            gwen.writeByte(uint8_t(b));
-        gwen.sendChunk();
-    };
+    const auto say = [&](int32_t id, std::initializer_list<int32_t> bytes) { sendAs(gwen, id, bytes); };
     say(25, {slot, 'G', 'w', 'e', 'n'});
     ASSERT_TRUE(frameUntil([&] { return text("Lobby/ImgPlayerList/LblName0" + std::to_string(slot + 1)) == "Gwen"; }));
     EXPECT_TRUE(rig.window("Lobby/BtnStart")->isDisabled()) << "a guest the host has heard of is not ready yet";
@@ -293,15 +294,9 @@ TEST_F(MenuLobby, AGuestRacesThePlayerThatLeftAsTheHostStarted)
     const int32_t own = NetControl::getInstance().getOwnSlot();
     sendHostState(own);
     NetControl xena;
-    xena.setPort(relay.getPort());
-    ASSERT_TRUE(xena.connect("127.0.0.1", false));
+    ASSERT_TRUE(joinAnotherGuest(xena));
     const int32_t gone = xena.getOwnSlot();
-    const auto say = [&](int32_t id, std::initializer_list<int32_t> bytes) {
-        xena.beginChunk(id);
-        for (int32_t b : bytes)
-            xena.writeByte(uint8_t(b));
-        xena.sendChunk();
-    };
+    const auto say = [&](int32_t id, std::initializer_list<int32_t> bytes) { sendAs(xena, id, bytes); };
     say(25, {gone, 'X', 'e', 'n', 'a'});
     say(27, {gone, 0});
     say(23, {gone, 3});
