@@ -385,6 +385,7 @@ void Kart::setPhysicsEnabled(bool on)
 {
     if (!m_root)
         return;
+    m_held = 0;
     m_root->forEachChild([on](SceneObject* item) {
         if (item->m_body)
             on ? dBodyEnable(item->m_body) : dBodyDisable(item->m_body);
@@ -396,6 +397,24 @@ void Kart::setPhysicsEnabled(bool on)
         m_shadow = nullptr;
         m_holeSteps = -1;
     }
+}
+
+void Kart::holdStill(bool on)
+{
+    const bool inRace = m_chassis && m_chassis->m_body && dBodyIsEnabled(m_chassis->m_body);
+    if (!m_root || (on ? !inRace || m_held : !m_held))
+        return;
+    m_held = on ? 1 : 0;
+    m_root->forEachChild([on](SceneObject* item) {
+        if (dBodyID body = item->m_body) {
+            // A held body gathers what the kart adds to it each step; it
+            // comes back without it, and with the settled kart's last
+            // (all but zero) velocities.
+            dBodySetForce(body, 0.0, 0.0, 0.0);
+            dBodySetTorque(body, 0.0, 0.0, 0.0);
+            on ? dBodyDisable(body) : dBodyEnable(body);
+        }
+    });
 }
 
 void Kart::playCue(uint32_t cue)

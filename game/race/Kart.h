@@ -95,6 +95,10 @@ public:
     // The ground under the kart, from its ground ray.
     void placeShadow(const Vector3& ground, const Vector3& normal);
     void setPhysicsEnabled(bool on);
+    // Takes the kart's bodies out of the simulation and brings them back at
+    // rest, leaving its geoms to collide: the grid stands still before the
+    // start. A kart already out of the race is left as it is.
+    void holdStill(bool on);
     // Draws the wheel carriers and wheels where the kart's frame holds them
     // (KartWheels.cpp); the race calls it after the frame's steps, before
     // the scene's matrices are brought up to date.
@@ -265,6 +269,8 @@ public:
     int32_t m_marker = -1;
     // The start boost of the last step, so its cue plays once.
     uint8_t m_startBoosting = 0;
+    // Held still on the grid by holdStill.
+    uint8_t m_held = 0;
 
 protected:
     bool m_drivenElsewhere = false;

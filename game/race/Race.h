@@ -60,6 +60,8 @@ public:
     static constexpr int32_t kPathSlots = 9;
     static constexpr float kStep = 0.01f;
     static constexpr int32_t kMaxStepsPerFrame = 20;
+    // Steps a kart set on the grid has to settle on its wheels.
+    static constexpr int32_t kGridSettleSteps = 100;
     static constexpr int32_t kReadyMessage = 31;
     static constexpr double kReadyRepeat = 1.0;
     // "%s left the game." on the message line, for this long.
@@ -254,6 +256,9 @@ public:
     Application* m_app;
     Timer m_timer;
     float m_physicsClock = 0.0f;
+    // Steps since the karts were set on the grid, up to one past the
+    // settling time, after which they are held still until the start.
+    int32_t m_gridSteps = 0;
     SceneManager* m_sceneManager = nullptr;
     int32_t m_viewCount = 1;
     DebugConsole* m_console = nullptr;

@@ -48,6 +48,7 @@ void Race::start()
             value = 1;
     }
     m_started = 0;
+    m_gridSteps = 0;
     m_abandoned = 0;
     m_lateFinish = 0;
     std::fill(std::begin(m_standIn), std::end(m_standIn), uint8_t(0));

@@ -206,9 +206,12 @@ TEST(RaceResults, TheStandingsShowTheMoneyAfterTheShopAndTheKeysDriveNothingBehi
     rig.click("Results/BtnOk");
     ASSERT_TRUE(rig.shown("Ranking"));
 
-    // The kart comes to rest after the start; then the keys are held.
+    // The kart comes to rest after the start, with the computers, which
+    // drive on behind the results, off the track; then the keys are held.
     constexpr uint8_t kUp = 0xC8, kLeft = 0xCB;
     Kart& player = *race.m_karts[0];
+    for (int32_t i = 1; i < race.m_kartCount; ++i)
+        race.m_karts[i]->leaveTrack();
     ASSERT_TRUE(rig.runUntil([&] { return player.m_speed < 0.05f; }, 10.0));
     const Vector3 before = player.m_position;
     rig.input.m_keys[kUp] = rig.input.m_keys[kLeft] = 1;

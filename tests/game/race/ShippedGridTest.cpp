@@ -14,6 +14,7 @@
 #include "game/app/TextTable.h"
 #include "game/race/Kart.h"
 #include "game/race/SceneLookup.h"
+#include "game/race/VectorOps.h"
 
 #include <gtest/gtest.h>
 
@@ -192,3 +193,35 @@ INSTANTIATE_TEST_SUITE_P(
                       GridCase{"LastManStanding", 0, Race::LastManStanding, 1, 7},
                       GridCase{"TwoPlayers", 1, Race::SingleRace, 2, 7}),
     [](const ::testing::TestParamInfo<GridCase>& info) { return std::string(info.param.name); });
+
+// Karts wait on the grid for as long as the players take to press Space:
+// half a minute there leaves every kart where it settled, and at GO the
+// computers drive off.
+TEST(ShippedGridWait, KartsStandStillUntilGoAndDriveOffAtIt)
+{
+    DialogRig rig(false, 320, 240, "", DialogRig::ShippedData);
+    ASSERT_TRUE(rig.started());
+    rig.drivers = [](TestRace&, int32_t) -> KartController* { return nullptr; };
+    setUp(rig.app->m_raceSetup, rig.app->m_config, GridCase{"SingleRace", 0, Race::SingleRace, 1, 7});
+    TestRace& race = rig.startRace();
+    ASSERT_TRUE(race.loaded());
+    for (int32_t frame = 0; frame < 15; ++frame)
+        rig.frame(0.1);
+    Vector3 settled[Race::kMaxKarts];
+    for (int32_t i = 0; i < race.m_kartCount; ++i)
+        race.m_karts[i]->getChassisPosition(settled[i]);
+    for (int32_t frame = 0; frame < 300; ++frame)
+        rig.frame(0.1);
+    auto moved = [&](int32_t i) {
+        Vector3 at;
+        race.m_karts[i]->getChassisPosition(at);
+        return vec::distance(at, settled[i]);
+    };
+    for (int32_t i = 0; i < race.m_kartCount; ++i)
+        EXPECT_LT(moved(i), 0.005f) << "kart " << i;
+    rig.go();
+    for (int32_t frame = 0; frame < 30; ++frame)
+        rig.frame(0.1);
+    for (int32_t i = 1; i < race.m_kartCount; ++i)
+        EXPECT_GT(moved(i), 5.0f) << "computer " << i;
+}
