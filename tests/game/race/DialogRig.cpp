@@ -1,6 +1,7 @@
 #include "DialogRig.h"
 
 #include "engine/core/io/DiskFile.h"
+#include "engine/core/math/Random.h"
 #include "game/app/Gui.h"
 #include "game/menu/ProfileStore.h"
 #include "support/AlteredArchive.h"
@@ -52,6 +53,9 @@ DialogRig::DialogRig(bool gl, int width, int height, const std::string& missing,
         return race;
     };
     app = std::make_unique<Application>(renderer.renderer.get(), makers);
+    // The game seeds its random numbers from the time; a test's race plays
+    // the same dust, power-ups and computers' choices every run.
+    engineSrand(1);
     if (!missing.empty())
         altered = std::make_unique<AlteredArchive>(files, missing, nullptr);
     m_started = app->init(altered ? altered.get() : &files);

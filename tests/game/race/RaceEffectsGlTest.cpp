@@ -93,7 +93,9 @@ TEST_P(RaceEffectsGl, DustShowsAsTexturedQuadsBehindTheKart)
         }
         return live;
     };
-    rig.run(20.0, 1.0 / 60.0, [&] { return alongRing(kart.m_position) > ground.at + 2.0f && liveDust() > 20; });
+    // Three metres in: the wheels throw the dust in puffs, and a moment
+    // nearer the edge may fall between two.
+    rig.run(20.0, 1.0 / 60.0, [&] { return alongRing(kart.m_position) > ground.at + 3.0f && liveDust() > 20; });
     ASSERT_GT(liveDust(), 20) << "no dust in the air at " << alongRing(kart.m_position);
 
     // The same moment with the dust and without it.

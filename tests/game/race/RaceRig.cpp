@@ -1,5 +1,6 @@
 #include "RaceRig.h"
 
+#include "engine/core/math/Random.h"
 #include "engine/core/render/Renderer.h"
 #include "game/app/TuningValues.h"
 #include "game/net/NetControl.h"
@@ -80,6 +81,9 @@ RaceRig::RaceRig(bool gl, int width, int height)
             recordingBackend(renderer.device()).setLogging(false);
     }
     app = std::make_unique<Application>(renderer.renderer.get());
+    // The game seeds its random numbers from the time; a test's race plays
+    // the same dust, power-ups and computers' choices every run.
+    engineSrand(1);
     EXPECT_TRUE(app->m_config.loadConfig(fixture.files())) << app->m_config.error();
 }
 
