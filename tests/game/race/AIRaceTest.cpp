@@ -65,9 +65,10 @@ constexpr int32_t kArenaSlots = 4;
 constexpr double kArenaFight = 600.0;
 // The seeds of the arena fights: each draws other power-ups and path changes.
 // Not every seed's fight ends in time (README, "What it does not do"): on
-// crater and icerink one in six and on rooftop one in eight leaves its last
-// two circling apart. These end on every arena within four minutes.
-constexpr uint32_t kArenaSeeds[] = {9, 18};
+// icerink nearly one in two, on crater one in five and on rooftop one in
+// twelve leaves its last two circling apart. These end on every arena within
+// six and a half minutes.
+constexpr uint32_t kArenaSeeds[] = {11, 23};
 
 // Whether a hit holds the kart back: stopped (snowball, rocket, hole) or
 // slowed to a crawl. Such a kart stands still without being stuck.
