@@ -8,8 +8,8 @@
 #include "game/app/Timer.h"
 #include "game/menu/LobbyInbox.h"
 #include "game/menu/MenuFocus.h"
-#include "game/net/LobbyLimits.h"
 #include "game/menu/VideoMode.h"
+#include "game/net/LobbyLimits.h"
 
 #include <CEGUI/String.h>
 #include <CEGUI/Rect.h>

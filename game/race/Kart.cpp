@@ -401,8 +401,9 @@ void Kart::setPhysicsEnabled(bool on)
 
 void Kart::holdStill(bool on)
 {
-    const bool inRace = m_chassis && m_chassis->m_body && dBodyIsEnabled(m_chassis->m_body);
-    if (!m_root || (on ? !inRace || m_held : !m_held))
+    if (!m_root || bool(m_held) == on)
+        return;
+    if (on && !(m_chassis && m_chassis->m_body && dBodyIsEnabled(m_chassis->m_body)))
         return;
     m_held = on ? 1 : 0;
     m_root->forEachChild([on](SceneObject* item) {

@@ -133,10 +133,12 @@ void Race::stepSimulation()
 {
     // The solver lets a standing kart creep: once settled on the grid, the
     // karts are held until the start.
-    if (!m_started && m_gridSteps <= kGridSettleSteps && ++m_gridSteps > kGridSettleSteps) {
-        for (int32_t i = 0; i < m_kartCount; ++i)
-            m_karts[i]->holdStill(true);
-    } else if (m_started && m_gridSteps > kGridSettleSteps) {
+    const bool held = m_gridSteps > kGridSettleSteps;
+    if (!m_started && !held) {
+        if (++m_gridSteps > kGridSettleSteps)
+            for (int32_t i = 0; i < m_kartCount; ++i)
+                m_karts[i]->holdStill(true);
+    } else if (m_started && held) {
         m_gridSteps = 0;
         for (int32_t i = 0; i < m_kartCount; ++i)
             m_karts[i]->holdStill(false);

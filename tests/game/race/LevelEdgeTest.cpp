@@ -172,9 +172,10 @@ TEST_P(LevelEdge, NoKartDrivesOffThePlayArea)
     std::vector<std::vector<size_t>> batches;
     for (size_t i = 0; i < runs.size(); ++i) {
         const Vector3 at = line.pointAtDistance(runs[i].along);
-        bool fits = !batches.empty() && batches.back().size() < size_t(race.m_kartCount);
-        for (size_t j : fits ? batches.back() : std::vector<size_t>{})
-            fits = fits && vec::distance(line.pointAtDistance(runs[j].along), at) >= kApart;
+        const bool fits = !batches.empty() && batches.back().size() < size_t(race.m_kartCount) &&
+                          std::all_of(batches.back().begin(), batches.back().end(), [&](size_t j) {
+                              return vec::distance(line.pointAtDistance(runs[j].along), at) >= kApart;
+                          });
         if (!fits)
             batches.emplace_back();
         batches.back().push_back(i);
