@@ -627,16 +627,10 @@ struct Circuit {
 #endif
 #endif
 // Under ThreadSanitizer the hilly circuits suffice: every circuit's race runs
-// the same threads and locks, at two minutes a race there. A copy notes the
-// others' pitch once a frame and draws only a few frames a second there:
-// pinewood's short crests can fall between two frames of every copy, so only
-// canyon's long climbs are asked for.
-#ifdef LAN_UNDER_TSAN
-const Circuit kCircuits[] = {
-    {"pinewood", 30.0, 0}, {"canyon", 45.0, 15},
-#else
+// the same threads and locks, at two minutes a race there.
 const Circuit kCircuits[] = {
     {"pinewood", 30.0, 10}, {"canyon", 45.0, 15},
+#ifndef LAN_UNDER_TSAN
     {"harbour", 15.0, 0},   {"glacier", 15.0, 0}, {"oldtown", 15.0, 0}, {"volcano", 15.0, 0},
 #endif
 };
@@ -672,9 +666,10 @@ TEST_P(LanCircuit, ThreeCopiesRaceAndRefuseNothing)
     EXPECT_EQ(hostResults.size(), 7u);
     EXPECT_EQ(results(gus.lines()), hostResults);
     EXPECT_EQ(results(gwen.lines()), hostResults);
-    // A copy notes the pitch of the others' karts once a frame, and a loaded
-    // machine draws few frames: one guest may miss the crest the other saw.
-    // That either saw the karts climb shows the steep poses were sent and taken.
+    // Each guest notes the pitch of every pose it takes, however few frames
+    // it draws: both take the host's karts' poses and each the other
+    // guest's, so between them they saw every kart another machine drove.
+    // That they saw the karts climb shows the steep poses were sent and taken.
     int steepest = 0;
     std::string seen;
     for (Copy* copy : {&gus, &gwen}) {

@@ -132,6 +132,35 @@ private:
     mutable int m_asked = 0;
 };
 
+// The race's handler of the other machines' poses, and after each pose the
+// pitch of the kart it moved as the race took it: the steepest of them all.
+// It runs on the receive thread under the network lock, as the race's own
+// handler does. Looking at the karts once a frame instead saw only the
+// last pose before each frame, and a loaded machine draws frames far apart
+// in the other machines' race time: a kart's short pitch over a crest or a
+// bump fell in between.
+class PoseWatch : public NetHandler {
+public:
+    static constexpr int32_t kId = 37;
+    static constexpr int32_t kSize = 37;
+
+    PoseWatch(Race& race, double& steepest) : m_race(race), m_steepest(steepest) {}
+    void operator()(const uint8_t* payload, int32_t size) override
+    {
+        m_race.onPoseMessage(payload, size);
+        const int32_t index = size > 0 ? int32_t(int8_t(payload[0])) : -1;
+        if (index < 0 || index >= m_race.m_kartCount)
+            return;
+        const Kart& kart = *m_race.m_karts[index];
+        if (kart.drivenElsewhere() && !m_race.m_departed[index])
+            m_steepest = std::max(m_steepest, std::fabs(double(kart.m_forward.y)));
+    }
+
+private:
+    Race& m_race;
+    double& m_steepest;
+};
+
 struct RecordingBackendScope {
     RecordingBackendScope() { selectD3D9Backend(D3D9Backend::Recording); }
     ~RecordingBackendScope() { selectD3D9Backend(D3D9Backend::Default); }
@@ -432,6 +461,16 @@ private:
             return false;
         }
         const int32_t own = race->m_setup->localSlot;
+        // In place of the race's own pose handler before any pose can come:
+        // the machines send them only once every player is ready. The race
+        // removes it with its other handlers when it ends.
+        {
+            NetControl& net = NetControl::getInstance();
+            std::lock_guard<std::recursive_mutex> lock(net.getLock());
+            m_steepestPose = 0.0;
+            net.removeHandler(PoseWatch::kId);
+            net.addHandler(PoseWatch::kId, PoseWatch::kSize, new PoseWatch(*race, m_steepestPose));
+        }
         std::unique_ptr<LanPlaces> places;
         if (LanPlaces::wanted())
             places = std::make_unique<LanPlaces>(*race, m_role == "host", say);
@@ -461,7 +500,6 @@ private:
         m_rig->input.m_keys[kUpKey] = 1;
         std::string message;
         bool departed[Race::kMaxKarts] = {};
-        double steepest = 0.0;
         bool leaving = false;
         const bool ended = until([&] {
             if (Race::current() != race)
@@ -492,15 +530,6 @@ private:
             }
             if (places)
                 places->frame(race->raceClock() - startClock);
-            // How steep the karts of the other machines went, as their poses
-            // put them here (under the network lock: the poses come in on
-            // the receive thread).
-            {
-                std::lock_guard<std::recursive_mutex> lock(NetControl::getInstance().getLock());
-                for (int32_t i = 0; i < race->m_kartCount; ++i)
-                    if (race->m_karts[i]->drivenElsewhere() && !race->m_departed[i])
-                        steepest = std::max(steepest, std::fabs(double(race->m_karts[i]->m_forward.y)));
-            }
             if (race->raceClock() - startClock >= m_finish && !race->m_karts[own]->m_finished)
                 race->m_karts[own]->m_lap = race->m_setup->laps + 1;
             return race->m_countdownPhase == 6;
@@ -534,6 +563,13 @@ private:
                       static_cast<unsigned long long>(NetControl::getInstance().bytesSent() - sentBefore), seconds,
                       int(driven));
         say(line);
+        // How steep the karts of the other machines went, as their poses put
+        // them here.
+        double steepest = 0.0;
+        {
+            std::lock_guard<std::recursive_mutex> lock(NetControl::getInstance().getLock());
+            steepest = m_steepestPose;
+        }
         std::snprintf(line, sizeof line, "steepest remote kart %.0f degrees",
                       std::asin(std::min(steepest, 1.0)) * 180.0 / 3.14159265358979);
         say(line);
@@ -568,6 +604,9 @@ private:
     std::string m_stay;
     std::string m_name;
     std::chrono::steady_clock::time_point m_lastFrame = std::chrono::steady_clock::now();
+    // Written by PoseWatch under the network lock; it outlives the race and
+    // with it the handler.
+    double m_steepestPose = 0.0;
     RecordingWorld m_recording;
     RecordingBackendScope m_backend;
     RendererRig m_renderer;
