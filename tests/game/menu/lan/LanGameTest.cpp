@@ -608,8 +608,8 @@ std::vector<std::string> refusals(const std::vector<std::string>& lines)
 }
 
 // A circuit the copies race on: the race time after which the players cross
-// the line, and how steep (in degrees) the guests' copies of the host's
-// karts must have gone by then.
+// the line, and how steep (in degrees) the guests' copies of the karts other
+// machines drive must have gone by then.
 struct Circuit {
     const char* name;
     double finishAfter;
@@ -617,10 +617,12 @@ struct Circuit {
 };
 
 // Every circuit. Canyon's computers have come over its hills and across the
-// jump over the gulch after 45 s, pinewood's over its hills after 30 s, and
-// the guests' copies of them climbed past the 8 degrees beyond which a pose
-// was once refused; on the others 15 s of racing, the finish and the laps the
-// finish drivers drive on show what they send.
+// jump over the gulch after 45 s (10 to 26 degrees), pinewood's over its
+// hills and through the bumps of the pack after 30 s (its road alone tilts a
+// kart 4 to 8 degrees, the bumps past 10), and the guests' copies of them
+// climbed past the 8 degrees beyond which a pose was once refused; on the
+// others 15 s of racing, the finish and the laps the finish drivers drive on
+// show what they send.
 #if defined(__has_feature)
 #if __has_feature(thread_sanitizer)
 #define LAN_UNDER_TSAN 1
