@@ -7,9 +7,16 @@
 #include "platform/d3d9/Direct3DDevice9.h"
 
 #include <CEGUI/RendererModules/Null/Renderer.h>
+#include <CEGUI/GUIContext.h>
+#include <CEGUI/GeometryBuffer.h>
+#include <CEGUI/MouseCursor.h>
 #include <CEGUI/System.h>
+#include <CEGUI/Window.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <vector>
 
 namespace {
 
@@ -152,6 +159,127 @@ GLuint compile(GLenum kind, const char* source)
     return shader;
 }
 
+// The part of the display the GUI draws on, as disjoint rectangles of whole
+// cells in the GUI's pixels (top row first). A software rasteriser fills
+// every pixel it is given: clearing the GUI's picture and laying it over the
+// frame across the whole display cost two full-screen passes a frame, while
+// a race's HUD covers a fifth of it. Outside these rectangles the picture
+// would be empty, and laying an empty picture over the frame leaves it as it
+// is, so the frame comes out the same.
+class GuiArea {
+public:
+    struct Rect {
+        int left, top, right, bottom;
+    };
+
+    // Whether the GUI may draw anywhere: a pointer, a window that draws
+    // through a picture of its own (whose placement we do not follow), or
+    // cover of most of the display.
+    bool whole() const { return m_whole; }
+    const std::vector<Rect>& rects() const { return m_rects; }
+
+    void measure(const CEGUI::GUIContext& context, int width, int height, bool coverAll)
+    {
+        m_whole = false;
+        m_rects.clear();
+        m_columns = (width + kCell - 1) / kCell;
+        m_rows = (height + kCell - 1) / kCell;
+        m_width = width;
+        m_height = height;
+        m_cells.assign(size_t(m_columns) * size_t(m_rows), 0);
+        if (coverAll || context.getMouseCursor().isVisible()) {
+            m_whole = true;
+            return;
+        }
+        if (CEGUI::Window* root = context.getRootWindow())
+            mark(*root);
+        if (m_whole)
+            return;
+        size_t covered = 0;
+        for (uint8_t cell : m_cells)
+            covered += cell;
+        if (2 * covered > m_cells.size()) {
+            m_whole = true;
+            return;
+        }
+        collect();
+    }
+
+private:
+    static constexpr int kCell = 32;
+
+    // A window draws only inside its clipping rectangle. One that has no
+    // renderer and no geometry (a plain container, the root) draws nothing
+    // of its own; its children are looked at all the same.
+    void mark(CEGUI::Window& window)
+    {
+        if (m_whole || !window.isVisible())
+            return;
+        if (window.getRenderingSurface()) {
+            m_whole = true;
+            return;
+        }
+        if (window.getWindowRenderer() || window.getGeometryBuffer().getVertexCount() > 0)
+            markRect(window.getOuterRectClipper());
+        for (size_t i = 0; i < window.getChildCount(); ++i)
+            mark(*window.getChildAtIdx(i));
+    }
+
+    void markRect(const CEGUI::Rectf& r)
+    {
+        const int left = std::max(0, int(std::floor(r.left())));
+        const int top = std::max(0, int(std::floor(r.top())));
+        const int right = std::min(m_width, int(std::ceil(r.right())));
+        const int bottom = std::min(m_height, int(std::ceil(r.bottom())));
+        if (left >= right || top >= bottom)
+            return;
+        for (int row = top / kCell; row <= (bottom - 1) / kCell; ++row)
+            for (int column = left / kCell; column <= (right - 1) / kCell; ++column)
+                m_cells[size_t(row) * size_t(m_columns) + size_t(column)] = 1;
+    }
+
+    // Runs of marked cells along each row of cells, a run stretched down
+    // over the rows below that hold the same run; a cell goes into exactly
+    // one rectangle, so that no pixel is laid over the frame twice.
+    void collect()
+    {
+        for (int row = 0; row < m_rows; ++row) {
+            for (int column = 0; column < m_columns;) {
+                if (!m_cells[size_t(row) * size_t(m_columns) + size_t(column)]) {
+                    ++column;
+                    continue;
+                }
+                int end = column;
+                while (end < m_columns && m_cells[size_t(row) * size_t(m_columns) + size_t(end)])
+                    ++end;
+                int last = row + 1;
+                while (last < m_rows && sameRun(last, column, end))
+                    ++last;
+                for (int r = row; r < last; ++r)
+                    for (int c = column; c < end; ++c)
+                        m_cells[size_t(r) * size_t(m_columns) + size_t(c)] = 0;
+                m_rects.push_back({column * kCell, row * kCell, std::min(m_width, end * kCell),
+                                   std::min(m_height, last * kCell)});
+                column = end;
+            }
+        }
+    }
+
+    bool sameRun(int row, int begin, int end) const
+    {
+        const uint8_t* cells = &m_cells[size_t(row) * size_t(m_columns)];
+        for (int c = begin; c < end; ++c)
+            if (!cells[c])
+                return false;
+        return (begin == 0 || !cells[begin - 1]) && (end == m_columns || !cells[end]);
+    }
+
+    bool m_whole = false;
+    std::vector<Rect> m_rects;
+    std::vector<uint8_t> m_cells;
+    int m_columns = 0, m_rows = 0, m_width = 0, m_height = 0;
+};
+
 class GlGuiRenderer : public GuiRenderer {
 public:
     GlGuiRenderer(IDirect3DDevice9* device, int width, int height)
@@ -175,6 +303,7 @@ public:
     }
     CEGUI::Renderer& renderer() override { return m_renderer; }
     bool drawsPixels() const override { return true; }
+    void coverWholeDisplay(bool whole) override { m_coverWholeDisplay = whole; }
 
     void setDisplaySize(int width, int height) override
     {
@@ -191,12 +320,26 @@ public:
             return;
         {
             SavedGlState saved;
-            if (preparePicture()) {
+            m_area.measure(system->getDefaultGUIContext(), m_width, m_height, m_coverWholeDisplay);
+            if (!m_area.whole() && m_area.rects().empty()) {
+                // Nothing to draw; the GUI still takes its turn.
+                system->renderAllGUIContexts();
+            } else if (preparePicture()) {
                 glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
                 glViewport(0, 0, m_width, m_height);
-                glDisable(GL_SCISSOR_TEST);
                 glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-                glClear(GL_COLOR_BUFFER_BIT);
+                if (m_area.whole()) {
+                    glDisable(GL_SCISSOR_TEST);
+                    glClear(GL_COLOR_BUFFER_BIT);
+                } else {
+                    // The picture keeps CEGUI's orientation: bottom row first.
+                    glEnable(GL_SCISSOR_TEST);
+                    for (const GuiArea::Rect& r : m_area.rects()) {
+                        glScissor(r.left, m_height - r.bottom, r.right - r.left, r.bottom - r.top);
+                        glClear(GL_COLOR_BUFFER_BIT);
+                    }
+                    glDisable(GL_SCISSOR_TEST);
+                }
                 system->renderAllGUIContexts();
                 overlay(saved.deviceFramebuffer());
             }
@@ -297,7 +440,21 @@ private:
         glBindTexture(GL_TEXTURE_2D, m_picture);
         glUseProgram(m_program);
         glBindVertexArray(m_vertexArray);
-        glDrawArrays(GL_TRIANGLES, 0, 3);
+        if (m_area.whole()) {
+            glDrawArrays(GL_TRIANGLES, 0, 3);
+            return;
+        }
+        // The target keeps the device's orientation, top row first, as the
+        // GUI counts its rows; its size may differ from the display's.
+        glEnable(GL_SCISSOR_TEST);
+        const double sx = double(width) / double(m_width), sy = double(height) / double(m_height);
+        for (const GuiArea::Rect& r : m_area.rects()) {
+            const GLint left = GLint(std::floor(r.left * sx)), top = GLint(std::floor(r.top * sy));
+            const GLint right = GLint(std::ceil(r.right * sx)), bottom = GLint(std::ceil(r.bottom * sy));
+            glScissor(left, top, right - left, bottom - top);
+            glDrawArrays(GL_TRIANGLES, 0, 3);
+        }
+        glDisable(GL_SCISSOR_TEST);
     }
 
     IDirect3DDevice9* m_device;
@@ -310,6 +467,8 @@ private:
     GLuint m_framebuffer = 0;
     GLuint m_program = 0;
     GLuint m_vertexArray = 0;
+    GuiArea m_area;
+    bool m_coverWholeDisplay = false;
 };
 
 } // namespace

@@ -28,4 +28,8 @@ public:
     // After a mode change: the new back-buffer size.
     virtual void setDisplaySize(int width, int height) = 0;
     virtual bool drawsPixels() const = 0;
+    // The GUI's picture is cleared and laid over the frame only where the
+    // GUI draws; this lays it over the whole display instead, as a check
+    // that the frame comes out the same.
+    virtual void coverWholeDisplay(bool whole) { (void)whole; }
 };

@@ -3,12 +3,14 @@
 // marker per kart, the wrong-way sign and the energy bars of last man
 // standing. What each window shows is read from the windows; the pictures
 // are checked where the windows stand and written to the build folder
-// (hud-*.png) to be looked at.
+// (hud-*.png) to be looked at. The GUI is laid over the race only where it
+// draws, and the frame must be the one it gives laid over the whole display.
 #include "DialogRig.h"
 
 #include "game/app/Gui.h"
 #include "game/app/Hud.h"
 #include "game/race/Kart.h"
+#include "platform/gui/GuiRenderer.h"
 #include "support/DeviceReadBack.h"
 #include "support/GlRequirement.h"
 #include "tools/lib/PngWriter.h"
@@ -96,6 +98,29 @@ void turnAround(TestRace& race, int32_t view)
     race.m_posHistory[view][3] = 4000;
 }
 
+// The GUI's picture is cleared and laid over the race only where the GUI
+// draws: the frame must be the one that laying it over the whole display
+// gives. The same moment is drawn three times, nothing moving on between.
+void expectDrawnAreaLeavesTheFrame(DialogRig& rig, TestRace& race)
+{
+    race.m_timer.m_frameTime = 0.0;
+    const auto draw = [&](bool whole) {
+        rig.app->m_guiRenderer->coverWholeDisplay(whole);
+        race.render();
+        return readBackBuffer(rig.renderer.device(), RECT{0, 0, kWidth, kHeight});
+    };
+    const std::vector<D3DCOLOR> whole = draw(true);
+    const std::vector<D3DCOLOR> drawn = draw(false);
+    const std::vector<D3DCOLOR> wholeAgain = draw(true);
+    rig.app->m_guiRenderer->coverWholeDisplay(false);
+    ASSERT_EQ(whole.size(), size_t(kWidth * kHeight));
+    ASSERT_EQ(whole, wholeAgain) << "the same moment drew two pictures";
+    size_t differ = 0;
+    for (size_t i = 0; i < whole.size(); ++i)
+        differ += whole[i] != drawn[i] ? 1 : 0;
+    EXPECT_EQ(differ, 0u);
+}
+
 TEST(HudGl, OneViewShowsTheCountdownThenTheRace)
 {
     DialogRig rig(true, kWidth, kHeight);
@@ -144,6 +169,7 @@ TEST(HudGl, OneViewShowsTheCountdownThenTheRace)
     EXPECT_GT(shot.count("HUD/ImgMinimap/Icon00", green), 10);
     for (const char* marker : {"HUD/ImgMinimap/Icon01", "HUD/ImgMinimap/Icon02", "HUD/ImgMinimap/Icon03"})
         EXPECT_GT(shot.count(marker, red), 10) << marker;
+    expectDrawnAreaLeavesTheFrame(rig, race);
 }
 
 TEST(HudGl, TwoViewsEachShowTheirKart)
@@ -184,6 +210,7 @@ TEST(HudGl, TwoViewsEachShowTheirKart)
     const CEGUI::Rectf bottom = gui::find("HUD/ImgMinimap2")->getUnclippedOuterRect().get();
     EXPECT_LE(top.bottom(), float(kHeight) / 2.0f + 1.0f);
     EXPECT_GE(bottom.top(), float(kHeight) / 2.0f);
+    expectDrawnAreaLeavesTheFrame(rig, race);
 }
 
 // A full field of seven, two of them at the keyboard: each view has a bar
