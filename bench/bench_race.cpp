@@ -15,6 +15,11 @@
 // one machine, each view following its own kart along the road, both karts
 // driven along the line like the others.
 //
+// On our data set the application starts as the game does, with its GUI,
+// so that every frame also draws the HUD over its views (one in each view of
+// a split screen), as a player sees it; its random numbers are seeded, so
+// that every run plays the same race.
+//
 // Side by side, a race in play: every two seconds a kart throws one of the
 // power-up objects (oil, rocket, decoy, snowball, bananas, pumpkin, hole in
 // turn; seven karts each using a power-up about every fourteen seconds) and
@@ -26,7 +31,9 @@
 #include "engine/core/io/DiskFile.h"
 #include "engine/core/base/Profiler.h"
 #include "engine/core/base/Report.h"
+#include "engine/core/math/Random.h"
 #include "game/app/Application.h"
+#include "game/app/Hud.h"
 #include "game/race/EffectManager.h"
 #include "game/race/Kart.h"
 #include "game/race/KartController.h"
@@ -38,6 +45,8 @@
 #include "support/FakeClock.h"
 #include "support/RaceFixture.h"
 #include "support/RendererRig.h"
+
+#include "PlayerHome.h"
 
 #include <benchmark/benchmark.h>
 
@@ -149,6 +158,9 @@ public:
         DiskFile disk("");
         if (m_data.mount(disk, archive.string().c_str()) && m_app->m_config.loadConfig(m_data) &&
             m_app->m_config.levelAt(0) && m_app->m_config.kartAt(0)) {
+            m_home = std::make_unique<PlayerHome>("vorlund-bench-race");
+            m_app->init(&m_data);
+            engineSrand(1);
             m_files = &m_data;
             if (play == PlayWithoutNewFiles) {
                 m_without = std::make_unique<WithoutPlayFiles>(m_data.clone());
@@ -184,12 +196,16 @@ public:
     // The start key and the countdown, then a few seconds of racing. The
     // start key, as a player presses it, also puts each view behind its
     // kart: without it every view stayed on the level's start camera, far
-    // behind the grid, and no frame showed what a player sees.
+    // behind the grid, and no frame showed what a player sees. It takes the
+    // call to press it off the HUD.
     void start()
     {
         m_race->m_countdownStart = float(m_race->raceClock());
-        for (int32_t view = 0; view < m_race->m_viewCount; ++view)
+        for (int32_t view = 0; view < m_race->m_viewCount; ++view) {
             m_race->setCameraMode(view, Race::ChaseCamera);
+            if (m_race->m_hud)
+                m_race->m_hud->setStartVisible(false, view);
+        }
         for (int frame = 0; frame < 300; ++frame) {
             frame_();
             forgetCalls();
@@ -252,6 +268,8 @@ private:
     int32_t m_frames = 0;
     int32_t m_throws = 0;
     FakeClock m_clock;
+    // The player's files of the application's start, gone after the run.
+    std::unique_ptr<PlayerHome> m_home;
     RendererRig m_rig;
     RaceFixture m_fixture;
     ArchiveFile m_data;
