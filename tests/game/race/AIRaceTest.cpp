@@ -65,9 +65,9 @@ constexpr int32_t kArenaSlots = 4;
 constexpr double kArenaFight = 600.0;
 // The seeds of the arena fights: each draws other power-ups and path changes.
 // Not every seed's fight ends in time (README, "What it does not do"): on
-// icerink nearly one in two, on crater one in five and on rooftop one in
-// twelve leaves its last two circling apart. These end on every arena within
-// six and a half minutes.
+// crater one in three, on icerink and on rooftop one in six leaves its last
+// two circling apart. These end on every arena within eight and a half
+// minutes.
 constexpr uint32_t kArenaSeeds[] = {11, 23};
 
 // Whether a hit holds the kart back: stopped (snowball, rocket, hole) or
