@@ -7,6 +7,8 @@
 #include "engine/core/math/Random.h"
 #include "game/app/ConfigRecords.h"
 #include "game/race/Kart.h"
+#include "game/race/KartController.h"
+#include "game/race/VectorOps.h"
 
 #include <algorithm>
 #include <cmath>
@@ -74,19 +76,25 @@ std::string RaceWithComputers::summary() const
         std::snprintf(text, sizeof text, " %5.2f", double(share));
         out += std::isfinite(share) ? text : "   out";
     }
-    std::snprintf(text, sizeof text, ", put back %.2f a kart a lap, off %.2f a kart a lap",
-                  double(putBacksPerKartLap()), double(computerOffRoad) / double(kComputers * kLaps));
+    const float kartLaps = float(kComputers * kLaps);
+    std::snprintf(text, sizeof text,
+                  ", put back %.2f a kart a lap (after a hit %.2f, a touch %.2f, neither %.2f), off %.2f a kart a lap",
+                  double(putBacksPerKartLap()), double(float(putBacksAfterHit) / kartLaps),
+                  double(float(putBacksAfterTouch) / kartLaps),
+                  double(float(computerPutBacks - putBacksAfterHit - putBacksAfterTouch) / kartLaps),
+                  double(float(computerOffRoad) / kartLaps));
     return out + text;
 }
 
-RaceWithComputers raceWithComputers(ArchiveFile& data, const std::string& level, int32_t ccm, int32_t framesPerSecond)
+RaceWithComputers raceWithComputers(ArchiveFile& data, const std::string& level, int32_t ccm, int32_t framesPerSecond,
+                                    uint32_t seed)
 {
     RaceWithComputers out;
     out.level = level;
     out.ccm = ccm;
-    // The same power-ups and path changes in every run.
-    engineSrand(1);
     RaceRig rig;
+    // The same power-ups and path changes in every run of a seed.
+    engineSrand(seed);
     if (!rig.app->m_config.loadConfig(data))
         return out;
     const std::vector<KartInfo>& karts = rig.app->m_config.karts();
@@ -117,17 +125,36 @@ RaceWithComputers raceWithComputers(ArchiveFile& data, const std::string& level,
     const double frame = 1.0 / double(framesPerSecond);
     auto elapsed = [&race] { return race.raceClock() - double(race.m_startTime); };
     double deadline = kRaceLimit;
+    // When each kart last had a power-up's hit on it, and last touched
+    // another kart.
+    std::vector<double> lastHit(size_t(count), -1e9), lastTouch(size_t(count), -1e9);
     for (;;) {
         driver.frame(rig, frame);
+        const double clock = race.raceClock();
         bool allIn = true;
         // Each kart is watched until it finishes: after the line a
         // computer drives it, put back or not.
         for (int32_t i = 0; i < count; ++i) {
             const Kart& kart = *race.m_karts[i];
-            if (!kart.m_finished)
-                watches[size_t(i)].observe(kart, race.raceClock());
-            allIn = allIn && (i == 0 || kart.m_finished);
+            if (kart.m_controller && kart.m_controller->isBusy())
+                lastHit[size_t(i)] = clock;
+            for (int32_t j = 0; j < count; ++j)
+                if (j != i && vec::distance(kart.m_position, race.m_karts[j]->m_position) < RaceWithComputers::kTouching)
+                    lastTouch[size_t(i)] = clock;
+            if (kart.m_finished)
+                continue;
+            LapWatch& watch = watches[size_t(i)];
+            const int32_t before = watch.putBacks;
+            watch.observe(kart, clock);
+            if (i > 0 && watch.putBacks > before) {
+                if (clock - lastHit[size_t(i)] <= RaceWithComputers::kCauseWindow)
+                    ++out.putBacksAfterHit;
+                else if (clock - lastTouch[size_t(i)] <= RaceWithComputers::kCauseWindow)
+                    ++out.putBacksAfterTouch;
+            }
         }
+        for (int32_t i = 1; i < count; ++i)
+            allIn = allIn && race.m_karts[i]->m_finished;
         if (person.m_finished && !out.personFinished) {
             out.personFinished = true;
             out.personTime = person.m_finishTime;

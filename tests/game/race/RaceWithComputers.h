@@ -33,8 +33,15 @@ struct RaceWithComputers {
     // person's time).
     std::vector<float> computerTimes;
     // Times the race put the computers back on the track, from the start to
-    // their finish.
+    // their finish, and of those the ones within kCauseWindow seconds of a
+    // power-up's hit (a hole's return among them) and, of the rest, of a
+    // touch with another kart (centres nearer than kTouching); the others
+    // rolled over or spun alone.
+    static constexpr double kCauseWindow = 3.0;
+    static constexpr float kTouching = 2.3f;
     int32_t computerPutBacks = 0;
+    int32_t putBacksAfterHit = 0;
+    int32_t putBacksAfterTouch = 0;
     // The computers' stays off the road, all of them together.
     int32_t computerOffRoad = 0;
 
@@ -54,6 +61,7 @@ struct RaceWithComputers {
 };
 
 // The race on `level` in engine class `ccm` (0 to 2), the person's frames at
-// `framesPerSecond`.
+// `framesPerSecond`, its random numbers (power-ups, the computers' changes of
+// line) from `seed`.
 RaceWithComputers raceWithComputers(ArchiveFile& data, const std::string& level, int32_t ccm,
-                                    int32_t framesPerSecond);
+                                    int32_t framesPerSecond, uint32_t seed = 1);

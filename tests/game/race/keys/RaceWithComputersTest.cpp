@@ -37,6 +37,7 @@ TEST(RaceWithComputers, SixComputersRaceThePersonOnHarbourIn50cc)
     EXPECT_TRUE(race.firstWithin()) << race.summary();
     EXPECT_TRUE(race.twoWithin()) << race.summary();
     EXPECT_LE(race.putBacksPerKartLap(), kPutBacksAtMost) << race.summary();
+    EXPECT_LE(race.putBacksAfterHit + race.putBacksAfterTouch, race.computerPutBacks) << race.summary();
 }
 
 } // namespace
