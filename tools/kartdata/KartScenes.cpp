@@ -57,9 +57,12 @@ std::string raceKartScene(const KartFrame& f, const KartEntry& kart, const Model
     w.odeBody(kBox, kart.mass / (box.x * box.y * box.z), {box.x, box.y, box.z});
     s.addNull(KartNames::CameraTarget);
     s.parent(chassis).place(f.cameraTarget - lift);
-    // Collision boxes riding the chassis body.
+    // Collision boxes riding the chassis body. The body's box stands even
+    // about the chassis body's centre of mass, fore and aft: a kart pushed
+    // on its side turns about that centre, and a box reaching further
+    // behind it than ahead gave a push on the tail the longer lever.
     s.addNull(KartNames::Collision);
-    s.place({0.0f, f.bodyCollisionY, 0.0f});
+    s.place({0.0f, f.bodyCollisionY, lift.z});
     w.odeGeom(kBox, kChassisClass, kKartSpace, {f.bodyCollision.x, f.bodyCollision.y, f.bodyCollision.z}, chassis);
     s.addNull(KartNames::Collision);
     s.place(f.cabinCollisionAt);

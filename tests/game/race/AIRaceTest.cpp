@@ -64,11 +64,11 @@ constexpr int32_t kArenaSlots = 4;
 // config.xml's karts start with.
 constexpr double kArenaFight = 600.0;
 // The seeds of the arena fights: each draws other power-ups and path changes.
-// Not every seed's fight ends in time (README, "What it does not do"): on
-// crater one in three, on icerink and on rooftop one in six leaves its last
-// two circling apart. These end on every arena within eight and a half
-// minutes.
-constexpr uint32_t kArenaSeeds[] = {11, 23};
+// Not every seed's fight ends in time (README, "What it does not do"): of 24
+// seeds, on crater one in eight, on icerink nearly one in three and on
+// rooftop one in twelve leaves its last two circling apart. These end on
+// every arena within four and a half minutes.
+constexpr uint32_t kArenaSeeds[] = {14, 17};
 
 // Whether a hit holds the kart back: stopped (snowball, rocket, hole) or
 // slowed to a crawl. Such a kart stands still without being stuck.

@@ -72,6 +72,8 @@ constexpr float kFoot = 1.0f;
 // half a second and leans on it for the rest.
 constexpr float kRunUp = 3.0f;
 constexpr float kRunUpSpeed = 4.0f;
+// A start where the kart would stand in the wall moves back by up to this.
+constexpr float kRunUpRoom = 1.0f;
 constexpr double kApproach = 1.2;
 // With Up and the key held it must leave the wall within kRelease seconds
 // and then touch none for kClear.
@@ -400,15 +402,42 @@ protected:
             r.angle = angle;
             r.wall = hit.at;
             r.heading = in * std::cos(a) + left * std::sin(a);
-            const Vector3 from = hit.at - r.heading * kRunUp;
-            float y = 0.0f;
-            Hit clear;
-            if (!groundAt(from, y) || !wallAlongGround(from, r.heading, kRunUp + 1.0f, clear) ||
-                clear.geom != hit.geom || vec::distance(clear.at, hit.at) > 1.0f)
-                continue;
-            r.start = Vector3{from.x, y, from.z};
-            m_runs.push_back(r);
+            // Further back where the kart set down at the run-up's start
+            // would stand in the wall: a rock's bulge can reach nearer to
+            // a kart coming at 45 degrees than the spot it is aimed at.
+            for (float runUp = kRunUp; runUp <= kRunUp + kRunUpRoom; runUp += 0.5f) {
+                const Vector3 from = hit.at - r.heading * runUp;
+                float y = 0.0f;
+                Hit clear;
+                if (!groundAt(from, y) || !wallAlongGround(from, r.heading, runUp + 1.0f, clear) ||
+                    clear.geom != hit.geom || vec::distance(clear.at, hit.at) > 1.0f)
+                    break;
+                r.start = Vector3{from.x, y, from.z};
+                if (!kartTouchesAWall(r.start, r.heading)) {
+                    m_runs.push_back(r);
+                    break;
+                }
+            }
         }
+    }
+
+    // Whether a kart set down at `start` facing `heading`, as a run sets it
+    // off, stands in any wall. The first kart is moved there to see; every
+    // batch sets its karts down at their own starts again.
+    bool kartTouchesAWall(const Vector3& start, const Vector3& heading)
+    {
+        Kart& kart = *m_rig.race->m_karts[0];
+        kart.setTransform(start + Vector3{0.0f, kRideHeight, 0.0f}, {0.0f, std::atan2(heading.x, heading.z), 0.0f});
+        bool touches = false;
+        kart.m_root->forEachChild([&](SceneObject* part) {
+            if (touches || part->m_itemType != ItemCollision)
+                return;
+            const dGeomID geom = static_cast<CollisionObject*>(part)->m_geom;
+            dContactGeom contact;
+            for (dGeomID wall : m_walls)
+                touches = touches || (geom && dCollide(geom, wall, 1, &contact, sizeof contact) > 0);
+        });
+        return touches;
     }
 
     RaceRig m_rig;
