@@ -9,10 +9,12 @@
 #include <utility>
 
 // The device backend over the run's one GL context. Surfaces are
-// renderbuffers, or levels of render-target textures, attached to one draw
-// framebuffer object; Present resolves and turns the back buffer over into
-// the window (see the conventions in Direct3DDevice9.h). Handles are the
-// backend's own numbers, never GL names, so one namespace covers every kind.
+// renderbuffers, textures of their own (single-sampled 32-bit colour, see
+// createWindowFormatSurface) or levels of render-target textures, attached
+// to one draw framebuffer object; Present resolves and turns the back buffer
+// over into the window (see the conventions in Direct3DDevice9.h). Handles
+// are the backend's own numbers, never GL names, so one namespace covers
+// every kind.
 //
 // The backend's files: GlBackend.cpp (targets, clears, Present, read-back),
 // GlBackendResources.cpp (textures, buffers, queries, shaders),
