@@ -7,6 +7,7 @@
 #include <SDL2/SDL.h>
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -132,9 +133,12 @@ GlBackend::~GlBackend()
     glStencilMask(0xFFFFFFFFu);
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     glBindVertexArray(0);
-    for (auto& [handle, surface] : m_surfaces)
+    for (auto& [handle, surface] : m_surfaces) {
         if (surface.renderbuffer)
             glDeleteRenderbuffers(1, &surface.renderbuffer);
+        if (surface.ownsTexture)
+            glDeleteTextures(1, &surface.texture);
+    }
     for (auto& [handle, texture] : m_textures)
         glDeleteTextures(1, &texture.name);
     for (auto& [handle, buffer] : m_buffers)
@@ -186,11 +190,81 @@ HRESULT GlBackend::configure(const D3DPRESENT_PARAMETERS& params, HWND window)
     return D3D_OK;
 }
 
+// A software rasteriser presents by copying our back buffer into the
+// window's. Mesa's llvmpipe does that copy with memcpy only when both hold
+// their pixels alike (B, G, R, A bytes, as the window does); from a
+// renderbuffer, which GL keeps as R, G, B, A, it runs a textured draw over
+// the whole window instead, at a cost of a few milliseconds a frame. Only a
+// texture given its first image as BGRA bytes gets the window's layout, so
+// the 32-bit colour surfaces are such textures. The picture drawn in them
+// is the same; X8R8G8B8 keeps its alpha at 1 (cleared so, never written).
+uint32_t GlBackend::createWindowFormatSurface(const D3DSURFACE_DESC& desc)
+{
+    GLint maxSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    if (desc.Width == 0 || desc.Height == 0 || desc.Width > UINT(maxSize) || desc.Height > UINT(maxSize))
+        return 0;
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    const bool opaqueAlpha = desc.Format == D3DFMT_X8R8G8B8;
+    // The first contents, as a new renderbuffer's: black, alpha 0, or 1
+    // where the format has none.
+    const std::vector<uint32_t> black(size_t(desc.Width) * size_t(desc.Height), opaqueAlpha ? 0xFF000000u : 0u);
+    GLint unpackBuffer = 0, alignment = 4, rowLength = 0, skipRows = 0, skipPixels = 0;
+    glGetIntegerv(GL_PIXEL_UNPACK_BUFFER_BINDING, &unpackBuffer);
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+    glGetIntegerv(GL_UNPACK_ROW_LENGTH, &rowLength);
+    glGetIntegerv(GL_UNPACK_SKIP_ROWS, &skipRows);
+    glGetIntegerv(GL_UNPACK_SKIP_PIXELS, &skipPixels);
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    noteUnitZero(texture, GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    // The unsized format lets the bytes given choose the layout.
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, GLsizei(desc.Width), GLsizei(desc.Height), 0, GL_BGRA, GL_UNSIGNED_BYTE,
+                 black.data());
+    GLint bits[4] = {};
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_RED_SIZE, &bits[0]);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_GREEN_SIZE, &bits[1]);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_BLUE_SIZE, &bits[2]);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_ALPHA_SIZE, &bits[3]);
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, GLuint(unpackBuffer));
+    glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, rowLength);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, skipRows);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, skipPixels);
+    if (glGetError() != GL_NO_ERROR || bits[0] != 8 || bits[1] != 8 || bits[2] != 8 || bits[3] != 8) {
+        glDeleteTextures(1, &texture);
+        m_boundTextures[0] = 0;
+        return 0;
+    }
+    Surface surface;
+    surface.texture = texture;
+    surface.target = GL_TEXTURE_2D;
+    surface.desc = desc;
+    surface.ownsTexture = true;
+    surface.opaqueAlpha = opaqueAlpha;
+    const uint32_t handle = newHandle();
+    m_surfaces[handle] = surface;
+    return handle;
+}
+
 uint32_t GlBackend::createSurface(const D3DSURFACE_DESC& desc, int samples)
 {
     const GLenum format = internalFormat(desc.Format);
     if (!format || !current())
         return 0;
+    if (samples == 0 && (desc.Format == D3DFMT_A8R8G8B8 || desc.Format == D3DFMT_X8R8G8B8)
+        && !(desc.Usage & D3DUSAGE_DEPTHSTENCIL))
+        if (const uint32_t handle = createWindowFormatSurface(desc))
+            return handle;
     GLint maxSamples = 0;
     glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
     samples = std::min(samples, int(maxSamples));
@@ -223,6 +297,13 @@ void GlBackend::destroySurface(uint32_t storage)
         GLuint renderbuffer = it->second.renderbuffer;
         glDeleteRenderbuffers(1, &renderbuffer);
     }
+    if (current() && it->second.ownsTexture) {
+        GLuint texture = it->second.texture;
+        for (uint32_t& bound : m_boundTextures)
+            if (bound == texture)
+                bound = 0;
+        glDeleteTextures(1, &texture);
+    }
     if (m_colour == storage)
         m_colour = 0;
     if (m_depth == storage)
@@ -253,6 +334,7 @@ void GlBackend::bindTargets(uint32_t colour, uint32_t depth)
     // point, and GL keeps the old one when the new one fails.
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, 0);
     attach(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, colourSurface);
+    m_applier.setAlphaWritable(!colourSurface || !colourSurface->opaqueAlpha);
     const bool stencil = depthSurface && hasStencil(depthSurface->desc.Format);
     attach(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, depthSurface);
     attach(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, stencil ? depthSurface : nullptr);
@@ -292,8 +374,10 @@ void GlBackend::clear(const RECT& area, DWORD flags, D3DCOLOR colour, float z, D
     GLbitfield mask = 0;
     if (flags & D3DCLEAR_TARGET) {
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        auto target = m_surfaces.find(m_colour);
+        const bool opaqueAlpha = target != m_surfaces.end() && target->second.opaqueAlpha;
         glClearColor(float((colour >> 16) & 0xFF) / 255.0f, float((colour >> 8) & 0xFF) / 255.0f,
-                     float(colour & 0xFF) / 255.0f, float((colour >> 24) & 0xFF) / 255.0f);
+                     float(colour & 0xFF) / 255.0f, opaqueAlpha ? 1.0f : float((colour >> 24) & 0xFF) / 255.0f);
         mask |= GL_COLOR_BUFFER_BIT;
     }
     if (flags & D3DCLEAR_ZBUFFER) {

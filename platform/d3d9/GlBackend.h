@@ -9,10 +9,12 @@
 #include <utility>
 
 // The device backend over the run's one GL context. Surfaces are
-// renderbuffers, or levels of render-target textures, attached to one draw
-// framebuffer object; Present resolves and turns the back buffer over into
-// the window (see the conventions in Direct3DDevice9.h). Handles are the
-// backend's own numbers, never GL names, so one namespace covers every kind.
+// renderbuffers, textures of their own (single-sampled 32-bit colour, see
+// createWindowFormatSurface) or levels of render-target textures, attached
+// to one draw framebuffer object; Present resolves and turns the back buffer
+// over into the window (see the conventions in Direct3DDevice9.h). Handles
+// are the backend's own numbers, never GL names, so one namespace covers
+// every kind.
 //
 // The backend's files: GlBackend.cpp (targets, clears, Present, read-back),
 // GlBackendResources.cpp (textures, buffers, queries, shaders),
@@ -65,6 +67,12 @@ private:
         int level = 0;
         D3DSURFACE_DESC desc {};
         int samples = 0;
+        // A colour surface of its own kept in a texture (see
+        // createWindowFormatSurface), deleted with the surface.
+        bool ownsTexture = false;
+        // X8R8G8B8 in storage that has alpha: alpha stays 1, as Direct3D
+        // reads it, and nothing writes it.
+        bool opaqueAlpha = false;
     };
     struct Texture {
         uint32_t name = 0;
@@ -94,6 +102,9 @@ private:
 
     bool current();
     uint32_t newHandle() { return m_nextHandle++; }
+    // A single-sampled 32-bit colour surface in the window's own pixel
+    // layout, or 0 where GL does not give it.
+    uint32_t createWindowFormatSurface(const D3DSURFACE_DESC& desc);
     // A single-sampled copy of a surface, attached to m_readFbo for reading.
     bool attachForReading(const Surface& surface);
     void attach(uint32_t framebufferTarget, uint32_t attachment, const Surface* surface);

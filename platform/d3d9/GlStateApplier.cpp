@@ -124,7 +124,7 @@ void GlStateApplier::apply(const FixedFunctionState& state, bool clipPlanes)
     }
     const auto& dirty = state.dirtyRenderStates();
     for (uint32_t which : kApplied)
-        if (all || dirty.test(which))
+        if (all || dirty.test(which) || (which == D3DRS_COLORWRITEENABLE && m_colourMaskStale))
             applyRenderState(state, which);
     const uint32_t samplers = all ? 0xFFFFu : state.dirtySamplers();
     for (int unit = 0; unit < FixedFunctionState::kSamplerCount; ++unit)
@@ -190,7 +190,9 @@ void GlStateApplier::applyRenderState(const FixedFunctionState& s, uint32_t whic
     case D3DRS_COLORWRITEENABLE: {
         const DWORD mask = rs(D3DRS_COLORWRITEENABLE);
         glColorMask((mask & D3DCOLORWRITEENABLE_RED) != 0, (mask & D3DCOLORWRITEENABLE_GREEN) != 0,
-                    (mask & D3DCOLORWRITEENABLE_BLUE) != 0, (mask & D3DCOLORWRITEENABLE_ALPHA) != 0);
+                    (mask & D3DCOLORWRITEENABLE_BLUE) != 0,
+                    m_alphaWritable && (mask & D3DCOLORWRITEENABLE_ALPHA) != 0);
+        m_colourMaskStale = false;
         break;
     }
     case D3DRS_POINTSIZE: {

@@ -28,6 +28,15 @@ public:
         m_last = nullptr;
         m_clipMask = ~0u;
     }
+    // False while the render target keeps no alpha of its own (X8R8G8B8
+    // stored with an alpha channel): the colour mask then leaves alpha
+    // alone whatever the state block says.
+    void setAlphaWritable(bool writable)
+    {
+        if (writable != m_alphaWritable)
+            m_colourMaskStale = true;
+        m_alphaWritable = writable;
+    }
 
 private:
     void applyRenderState(const FixedFunctionState& state, uint32_t which);
@@ -35,5 +44,7 @@ private:
 
     const FixedFunctionState* m_last = nullptr;
     uint32_t m_clipMask = ~0u;
+    bool m_alphaWritable = true;
+    bool m_colourMaskStale = false;
     std::array<uint32_t, FixedFunctionState::kSamplerCount> m_samplers {};
 };

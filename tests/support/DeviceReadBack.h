@@ -10,6 +10,10 @@ class IDirect3DDevice9;
 // backend cannot read them.
 std::vector<D3DCOLOR> readBackBuffer(IDirect3DDevice9* device, const RECT& area);
 D3DCOLOR readBackBufferPixel(IDirect3DDevice9* device, int x, int y);
+// ARGB pixels of the picture the current GL window received at its last
+// Present, top row first (Mesa's software rasteriser keeps the window's
+// back buffer as it was at the swap); empty when GL cannot read them.
+std::vector<D3DCOLOR> readWindowPixels(int width, int height);
 
 // A window class for tests whose procedure posts WM_QUIT on WM_DESTROY, as
 // the game's does; registered once per process.

@@ -8,7 +8,7 @@
 
 #include <cstdio>
 
-GlDeviceRig::GlDeviceRig()
+GlDeviceRig::GlDeviceRig(D3DFORMAT backBufferFormat)
 {
     selectD3D9Backend(D3D9Backend::Gl);
     HWND window = CreateWindowExA(0, testWindowClass(), "device rig", WS_OVERLAPPEDWINDOW, 0, 0, kSize, kSize,
@@ -18,7 +18,7 @@ GlDeviceRig::GlDeviceRig()
     D3DPRESENT_PARAMETERS pp{};
     pp.BackBufferWidth = kSize;
     pp.BackBufferHeight = kSize;
-    pp.BackBufferFormat = D3DFMT_A8R8G8B8;
+    pp.BackBufferFormat = backBufferFormat;
     pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
     pp.Windowed = TRUE;
     pp.hDeviceWindow = window;

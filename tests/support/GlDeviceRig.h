@@ -1,7 +1,8 @@
 #pragma once
 // A Direct3D device on the GL backend for pixel tests: a hidden 16x16
-// window, a 16x16 back buffer with a D24S8 depth-stencil surface, identity
-// transforms. ready() is false when it could not start; failure() says why.
+// window, a 16x16 back buffer (A8R8G8B8 unless given) with a D24S8
+// depth-stencil surface, identity transforms. ready() is false when it could
+// not start; failure() says why.
 #include "platform/d3d9/D3D9States.h"
 #include "platform/d3d9/D3D9Types.h"
 
@@ -25,7 +26,7 @@ class GlDeviceRig {
 public:
     static constexpr int kSize = 16;
 
-    GlDeviceRig();
+    explicit GlDeviceRig(D3DFORMAT backBufferFormat = D3DFMT_A8R8G8B8);
     ~GlDeviceRig();
     GlDeviceRig(const GlDeviceRig&) = delete;
     GlDeviceRig& operator=(const GlDeviceRig&) = delete;

@@ -84,7 +84,7 @@ class ShippedLook : public ::testing::Test {
 protected:
     void SetUp() override { engineSrand(5); }
 
-    bool start(const std::string& levelName)
+    bool start(const std::string& levelName, int32_t views = 1)
     {
         rig = std::make_unique<DialogRig>(true, kWidth, kHeight, "", DialogRig::ShippedData);
         if (!rig->started())
@@ -101,6 +101,8 @@ protected:
         s.gameType = Race::SingleRace;
         s.level = levelName;
         s.laps = 3;
+        // Two players on one machine: the screen split in two views.
+        s.mode = views == 2 ? 1 : 0;
         for (int32_t i = 0; i < Race::kMaxKarts; ++i) {
             s.playerType[i] = 4;
             s.kartName[i] = config.karts()[size_t(i) % config.karts().size()].name;
@@ -255,6 +257,34 @@ TEST_F(ShippedLook, TheLookBackViewIsClearOfTheOwnKart)
     }
 }
 
+class ShippedWindow : public ShippedLook, public ::testing::WithParamInterface<int32_t> {};
+
+// The window shows a race frame pixel for pixel as it was drawn, the right
+// way up: the level, the karts and the HUD, in one view and in two.
+TEST_P(ShippedWindow, ShowsTheFrameAsDrawn)
+{
+    const int32_t views = GetParam();
+    const bool started = start("harbour", views);
+    REQUIRE_GL(rig && rig->started(), "the GL device or the application did not start");
+    ASSERT_TRUE(started);
+    ASSERT_EQ(race->m_viewCount, views);
+    rig->frame(0.1);
+    const std::vector<D3DCOLOR> drawn = readBackBuffer(rig->renderer.device(), RECT{0, 0, kWidth, kHeight});
+    const std::vector<D3DCOLOR> shown = readWindowPixels(kWidth, kHeight);
+    ASSERT_EQ(drawn.size(), size_t(kWidth * kHeight));
+    ASSERT_EQ(shown.size(), drawn.size());
+    // A picture of many colours, so that a turned or shifted one cannot pass.
+    std::vector<D3DCOLOR> colours(drawn.begin(), drawn.end());
+    std::sort(colours.begin(), colours.end());
+    EXPECT_GT(std::unique(colours.begin(), colours.end()) - colours.begin(), 1000);
+    int differing = 0;
+    for (size_t i = 0; i < drawn.size(); ++i)
+        differing += (drawn[i] & 0xFFFFFF) != (shown[i] & 0xFFFFFF) ? 1 : 0;
+    EXPECT_EQ(differing, 0) << "pixels the window shows other than drawn";
+}
+
+INSTANTIATE_TEST_SUITE_P(Views, ShippedWindow, ::testing::Values(1, 2),
+                         [](const auto& info) { return std::to_string(info.param) + "_views"; });
 
 struct Ground {
     const char* name;
